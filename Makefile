@@ -1,0 +1,29 @@
+# make run  - install what is missing, build, write the sample issue, start a program in it
+# make test - install what is missing, build, run every test
+BUILD ?= build
+PROGRAM ?= menu_ega
+JOBS ?= $(shell nproc)
+WERROR := $(if $(CI),ON,OFF)
+
+.PHONY: all deps build test run bench clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DVPC_WERROR=$(WERROR)
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+run: build
+	cd $(BUILD)/issue && ../bin/$(PROGRAM) $(ARGS)
+
+bench: build
+	$(BUILD)/bin/platform_bench
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,5 @@
+#include "platform/bios/bios.h"
+
+namespace pc {
+void install_bios(Machine&) {}
+}  // namespace pc

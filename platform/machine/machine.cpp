@@ -1,0 +1,481 @@
+#include "platform/machine/machine.h"
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace pc {
+
+namespace {
+
+constexpr uint32_t kMagic = 0x31435056;  // "VPC1"
+constexpr uint32_t kMappingBytes = 64u << 20;
+constexpr uint32_t kMemoryOffset = 1u << 20;
+constexpr uint32_t kHeapOffset = 2u << 20;
+constexpr uint32_t kIret = 0xCF;
+// Empty input polls in a row (with nothing else done between them) before the machine
+// treats the program as waiting and fast-forwards it to the next event.
+constexpr uint32_t kPollsBeforeIdle = 64;
+// What counts as "nothing else done between two polls": at most the interrupt calls that
+// made the polls (weight 1 each); port I/O and waits weigh kWorkWeight.
+constexpr uint64_t kWorkWeight = 4;
+constexpr uint64_t kPollSlack = 2;
+constexpr uint32_t kPollCostClocks = 24;  // ~20 us: one key test or mouse read
+constexpr uint64_t kInputGraceClocks = kPitHz / 2;
+constexpr uint64_t kRealtimeSliceClocks = kPitHz / 500;  // 2 ms
+
+Machine* g_current = nullptr;
+
+int64_t monotonic_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void sleep_ns(int64_t ns) {
+  if (ns <= 0) return;
+  timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+  nanosleep(&ts, nullptr);
+}
+
+[[noreturn]] void fatal(const char* what) {
+  std::fprintf(stderr, "vpc: %s\n", what);
+  std::_Exit(125);
+}
+
+}  // namespace
+
+Machine& Machine::current() {
+  if (!g_current) fatal("no machine in this process");
+  return *g_current;
+}
+
+bool Machine::has_current() { return g_current != nullptr; }
+
+std::unique_ptr<Machine> Machine::boot(const Profile& profile) {
+  std::unique_ptr<Machine> m(new Machine());
+  m->fd_ = memfd_create("vpc-machine", 0);  // inherited by the programs DOS starts
+  if (m->fd_ < 0 || ftruncate(m->fd_, kMappingBytes) != 0) fatal("cannot create the machine's memory");
+  void* p = mmap(nullptr, kMappingBytes, PROT_READ | PROT_WRITE, MAP_SHARED, m->fd_, 0);
+  if (p == MAP_FAILED) fatal("cannot map the machine's memory");
+  m->base_ = static_cast<uint8_t*>(p);
+  m->fresh_ = true;
+  m->core_ = new (m->base_) CoreState{};
+  CoreState& c = *m->core_;
+  c.magic = kMagic;
+  c.mapping_bytes = kMappingBytes;
+  c.profile = profile;
+  c.heap_top = kHeapOffset;
+  c.realtime = profile.window;
+  c.wall_origin_ns = monotonic_ns();
+  c.root_pid = getpid();
+  m->serial_ = c.next_serial++;
+  c.running_serial = m->serial_;
+  m->bind();
+  return m;
+}
+
+std::unique_ptr<Machine> Machine::join(int fd) {
+  std::unique_ptr<Machine> m(new Machine());
+  m->fd_ = fd;
+  void* p = mmap(nullptr, kMappingBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) fatal("cannot join the machine");
+  m->base_ = static_cast<uint8_t*>(p);
+  m->core_ = reinterpret_cast<CoreState*>(m->base_);
+  if (m->core_->magic != kMagic) fatal("the machine's memory is not a machine");
+  m->serial_ = m->core_->next_serial++;
+  m->core_->running_serial = m->serial_;
+  m->bind();
+  return m;
+}
+
+Machine::~Machine() {
+  if (g_current == this) g_current = nullptr;
+  if (trace_) std::fclose(trace_);
+  if (base_) munmap(base_, kMappingBytes);
+}
+
+void Machine::bind() {
+  memory_ = base_ + kMemoryOffset;
+  pic_ = std::make_unique<Pic>(core_->pic);
+  pit_ = std::make_unique<Pit>(core_->pit, *pic_, core_->now_clocks);
+  bus_.attach(kPicCommandPort, kPicDataPort, pic_.get());
+  bus_.attach(kPitChannel0Port, kPitControlPort, pit_.get());
+  add_timed(pit_.get());
+  mark_rom(0xC0000, 0xFFFFF);
+  if (core_->profile.trace[0]) {
+    trace_ = std::fopen(core_->profile.trace, fresh_ ? "w" : "a");
+  }
+  g_current = this;
+}
+
+void* Machine::record_bytes(const char* name, uint32_t size, uint32_t align, bool& created) {
+  CoreState& c = *core_;
+  for (uint32_t i = 0; i < c.record_count; ++i) {
+    if (std::strncmp(c.records[i].name, name, sizeof c.records[i].name) == 0) {
+      if (c.records[i].size != size) fatal("a shared record changed its size");
+      created = false;
+      return base_ + c.records[i].offset;
+    }
+  }
+  if (c.record_count == std::size(c.records) || std::strlen(name) >= sizeof c.records[0].name)
+    fatal("too many shared records");
+  uint32_t offset = (c.heap_top + align - 1) / align * align;
+  if (offset + size > c.mapping_bytes) fatal("the machine's memory is full");
+  CoreState::Record& r = c.records[c.record_count++];
+  std::strncpy(r.name, name, sizeof r.name - 1);
+  r.offset = offset;
+  r.size = size;
+  c.heap_top = offset + size;
+  created = true;
+  std::memset(base_ + offset, 0, size);
+  return base_ + offset;
+}
+
+// ---- memory ----
+
+uint8_t Machine::read8(uint32_t address) {
+  address &= kAddressMask;
+  if (MemoryDevice* d = pages_[address >> 12]) return d->read8(address);
+  return memory_[address];
+}
+
+void Machine::write8(uint32_t address, uint8_t value) {
+  address &= kAddressMask;
+  if (MemoryDevice* d = pages_[address >> 12]) return d->write8(address, value);
+  if (rom_pages_[address >> 12]) return;
+  memory_[address] = value;
+}
+
+void Machine::read_block(uint32_t address, void* out, uint32_t count) {
+  auto* o = static_cast<uint8_t*>(out);
+  for (uint32_t i = 0; i < count; ++i) o[i] = read8(address + i);
+}
+
+void Machine::write_block(uint32_t address, const void* data, uint32_t count) {
+  auto* d = static_cast<const uint8_t*>(data);
+  for (uint32_t i = 0; i < count; ++i) write8(address + i, d[i]);
+}
+
+void Machine::map_memory(uint32_t first, uint32_t last, MemoryDevice* device) {
+  for (uint32_t page = first >> 12; page <= (last >> 12) && page < pages_.size(); ++page) pages_[page] = device;
+}
+
+void Machine::write_rom(uint32_t address, const void* data, uint32_t count) {
+  auto* d = static_cast<const uint8_t*>(data);
+  for (uint32_t i = 0; i < count; ++i) memory_[(address + i) & kAddressMask] = d[i];
+}
+
+void Machine::mark_rom(uint32_t first, uint32_t last) {
+  for (uint32_t page = first >> 12; page <= (last >> 12) && page < rom_pages_.size(); ++page) rom_pages_[page] = true;
+}
+
+// ---- ports ----
+
+uint8_t Machine::in8(uint16_t port) {
+  safe_point();
+  uint8_t value = bus_.in8(port);
+  if (trace_) trace("in %04x %02x", port, value);
+  return value;
+}
+
+void Machine::out8(uint16_t port, uint8_t value) {
+  if (trace_) trace("out %04x %02x", port, value);
+  bus_.out8(port, value);
+  safe_point();
+}
+
+uint16_t Machine::in16(uint16_t port) {
+  safe_point();
+  uint16_t value = bus_.in16(port);
+  if (trace_) trace("in %04x %04x", port, value);
+  return value;
+}
+
+void Machine::out16(uint16_t port, uint16_t value) {
+  if (trace_) trace("out %04x %04x", port, value);
+  bus_.out16(port, value);
+  safe_point();
+}
+
+// ---- interrupts ----
+
+void Machine::set_vector(uint8_t n, FarPtr target) {
+  write16(n * 4u, target.offset);
+  write16(n * 4u + 2, target.segment);
+}
+
+FarPtr Machine::register_platform_handler(const char* name, InterruptHandler handler) {
+  CoreState& c = *core_;
+  uint32_t slot = c.platform_slots_used;
+  for (uint32_t i = 0; i < c.platform_slots_used; ++i)
+    if (std::strncmp(c.platform_slot_name[i], name, sizeof c.platform_slot_name[i]) == 0) slot = i;
+  if (slot == c.platform_slots_used) {
+    if (slot == kPlatformHandlerSlots) fatal("too many platform handlers");
+    std::strncpy(c.platform_slot_name[slot], name, sizeof c.platform_slot_name[slot] - 1);
+    ++c.platform_slots_used;
+  }
+  if (platform_handlers_.size() <= slot) platform_handlers_.resize(slot + 1);
+  platform_handlers_[slot] = std::move(handler);
+  FarPtr at{uint16_t(kPlatformHandlerBase + slot * 4), kPlatformHandlerSegment};
+  uint8_t iret = kIret;
+  write_rom(at.linear_address(), &iret, 1);
+  return at;
+}
+
+FarPtr Machine::register_handler(InterruptHandler handler) {
+  CoreState& c = *core_;
+  if (c.program_slots_used == kProgramHandlerSlots) fatal("too many interrupt handlers");
+  uint32_t slot = c.program_slots_used++;
+  c.program_slot_owner[slot] = serial_;
+  if (program_handlers_.size() <= slot) program_handlers_.resize(slot + 1);
+  program_handlers_[slot] = std::move(handler);
+  FarPtr at{uint16_t(slot * 4), kProgramHandlerSegment};
+  uint8_t iret = kIret;
+  write_rom(at.linear_address(), &iret, 1);
+  return at;
+}
+
+void Machine::dispatch(FarPtr target, Regs& regs) {
+  uint32_t address = target.linear_address();
+  constexpr uint32_t platform_base = uint32_t(kPlatformHandlerSegment) * 16 + kPlatformHandlerBase;
+  constexpr uint32_t program_base = uint32_t(kProgramHandlerSegment) * 16;
+  if (address >= platform_base && address < platform_base + kPlatformHandlerSlots * 4 && address % 4 == 0) {
+    uint32_t slot = (address - platform_base) / 4;
+    if (slot < platform_handlers_.size() && platform_handlers_[slot]) return platform_handlers_[slot](regs);
+  } else if (address >= program_base && address < program_base + kProgramHandlerSlots * 4 && address % 4 == 0) {
+    uint32_t slot = (address - program_base) / 4;
+    // Only the process that registered a handler can run it; for any other process (or
+    // after the program ended) the entry point is a bare IRET.
+    if (core_->program_slot_owner[slot] == serial_ && slot < program_handlers_.size() && program_handlers_[slot])
+      return program_handlers_[slot](regs);
+  }
+  // Anything else holds no code this machine can run: it acts as IRET.
+}
+
+void Machine::interrupt(uint8_t n, Regs& regs) {
+  update_clock(kInterruptCostClocks);
+  run_devices();
+  deliver_interrupts();
+  present_if_due();
+  ++activity_;
+  if (trace_) trace("int %02x ax=%04x bx=%04x cx=%04x dx=%04x", n, regs.ax, regs.bx, regs.cx, regs.dx);
+  bool saved_if = core_->interrupts_enabled;
+  core_->interrupts_enabled = false;
+  dispatch(vector(n), regs);
+  core_->interrupts_enabled = saved_if;
+  regs.flags = uint16_t((regs.flags & ~kFlagInterrupt) | (saved_if ? kFlagInterrupt : 0));
+  if (saved_if) deliver_interrupts();
+}
+
+void Machine::call_interrupt_handler(FarPtr target, Regs& regs) {
+  bool saved_if = core_->interrupts_enabled;
+  dispatch(target, regs);
+  core_->interrupts_enabled = saved_if;
+}
+
+void Machine::set_interrupts_enabled(bool on) {
+  core_->interrupts_enabled = on;
+  if (on) deliver_interrupts();
+}
+
+void Machine::deliver_interrupts() {
+  if (delivering_depth_ > 16) return;
+  while (core_->interrupts_enabled) {
+    int vector_number = pic_->acknowledge();
+    if (vector_number < 0) return;
+    ++delivering_depth_;
+    Regs regs;
+    core_->interrupts_enabled = false;
+    dispatch(vector(uint8_t(vector_number)), regs);
+    core_->interrupts_enabled = true;
+    --delivering_depth_;
+  }
+}
+
+// ---- time ----
+
+void Machine::update_clock(uint32_t cost_clocks) {
+  CoreState& c = *core_;
+  if (c.realtime) {
+    uint64_t wall = uint64_t(monotonic_ns() - c.wall_origin_ns) * kPitHz / 1000000000;
+    c.now_clocks = std::max(c.now_clocks + cost_clocks, wall);
+  } else {
+    c.now_clocks += cost_clocks;
+  }
+}
+
+void Machine::run_devices() {
+  uint64_t now_clocks = core_->now_clocks;
+  for (TimedDevice* d : timed_)
+    if (d->next_event_clocks() <= now_clocks) d->advance_to(now_clocks);
+}
+
+uint64_t Machine::next_event() const {
+  uint64_t next = kNever;
+  for (TimedDevice* d : timed_) next = std::min(next, d->next_event_clocks());
+  return next;
+}
+
+void Machine::present_if_due() {
+  if (!on_present || !core_->realtime) return;
+  int64_t now_ns = monotonic_ns();
+  if (now_ns - last_present_ns_ < 8000000) return;
+  last_present_ns_ = now_ns;
+  on_present();
+}
+
+void Machine::safe_point(uint32_t cost_clocks) {
+  update_clock(cost_clocks);
+  run_devices();
+  deliver_interrupts();
+  present_if_due();
+  activity_ += kWorkWeight;
+}
+
+void Machine::wait_until(uint64_t target_clocks) {
+  CoreState& c = *core_;
+  if (target_clocks == kNever) {
+    if (!c.realtime) end_machine(124, "the program waits and nothing is left to happen");
+    target_clocks = c.now_clocks + kRealtimeSliceClocks;
+  }
+  if (c.realtime) {
+    // Sleep in short slices so that the window stays live.
+    uint64_t until = std::min(target_clocks, c.now_clocks + kRealtimeSliceClocks);
+    int64_t until_ns = c.wall_origin_ns + int64_t(until * 1000000000 / kPitHz);
+    sleep_ns(until_ns - monotonic_ns());
+    update_clock(0);
+  } else if (target_clocks > c.now_clocks) {
+    c.now_clocks = target_clocks;
+  }
+  run_devices();
+  deliver_interrupts();
+  present_if_due();
+}
+
+void Machine::idle(IdleReason reason) {
+  CoreState& c = *core_;
+  if (reason == IdleReason::time) {
+    c.input_waiting = false;
+    activity_ += kWorkWeight;
+    wait_until(std::max(next_event(), c.now_clocks + 1));
+    return;
+  }
+  // An empty input poll: cheap at first; a program that does nothing but poll is waiting.
+  bool streak = activity_ - activity_at_last_poll_ <= kPollSlack;
+  polls_in_a_row_ = streak ? polls_in_a_row_ + 1 : 0;
+  if (!c.input_waiting || !streak) {
+    c.input_waiting = true;
+    c.input_wait_since = c.now_clocks;
+  }
+  if (c.input_exhausted && c.now_clocks - c.input_wait_since >= kInputGraceClocks)
+    end_machine(124, "the script is used up and the program waits for input");
+  if (polls_in_a_row_ < kPollsBeforeIdle) {
+    update_clock(kPollCostClocks);
+    run_devices();
+    deliver_interrupts();
+    present_if_due();
+  } else {
+    uint64_t target = next_event();
+    if (c.input_exhausted) target = std::min(target, c.input_wait_since + kInputGraceClocks);
+    wait_until(std::max(target, c.now_clocks + 1));
+  }
+  activity_at_last_poll_ = activity_;
+}
+
+void Machine::delay_ms(uint32_t ms) {
+  activity_ += kWorkWeight;
+  core_->input_waiting = false;
+  uint64_t target = core_->now_clocks + clocks_from_ms(ms);
+  while (core_->now_clocks < target) wait_until(std::min(next_event(), target));
+}
+
+// ---- processes ----
+
+bool Machine::is_root_process() const { return core_->root_pid == getpid(); }
+
+int Machine::run_child(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) {
+  std::string path = std::string(core_->profile.bin_dir) + "/" + program;
+  if (access(path.c_str(), X_OK) != 0) return -1;
+  std::fflush(nullptr);
+  std::cout.flush();
+  std::cerr.flush();
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    setenv("VPC_JOIN", std::to_string(fd_).c_str(), 1);
+    for (const std::string& e : env) {
+      auto eq = e.find('=');
+      if (eq != std::string::npos) setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    std::_Exit(127);
+  }
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, core_->realtime ? WNOHANG : 0);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    if (done == 0) {
+      if (on_present) on_present();
+      sleep_ns(4000000);
+    }
+  }
+  core_->running_serial = serial_;
+  if (core_->ending) end_machine(core_->end_status);
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+void Machine::end_process(int status) {
+  if (is_root_process()) end_machine(status);
+  if (trace_) std::fflush(trace_);
+  std::fflush(nullptr);
+  std::cout.flush();
+  std::_Exit(status & 0xFF);
+}
+
+void Machine::end_machine(int status, const char* why) {
+  bool first = !core_->ending;
+  core_->ending = true;
+  if (first) core_->end_status = status;
+  status = core_->end_status;
+  std::fflush(nullptr);
+  std::cout.flush();
+  if (first && why) std::fprintf(stderr, "vpc: %s (status %d)\n", why, status);
+  if (first && trace_) trace("exit %04x", unsigned(status));
+  if (trace_) std::fflush(trace_);
+  if (is_root_process() && on_end) {
+    auto hook = std::move(on_end);
+    hook();
+  }
+  std::fflush(nullptr);
+  std::_Exit(status & 0xFF);
+}
+
+// ---- trace ----
+
+void Machine::trace(const char* format, ...) {
+  if (!trace_) return;
+  std::fprintf(trace_, "%.6f ", now_seconds());
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(trace_, format, args);
+  va_end(args);
+  std::fputc('\n', trace_);
+}
+
+}  // namespace pc

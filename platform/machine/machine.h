@@ -1,0 +1,223 @@
+// The virtual PC. Its whole state (memory, device registers, clock, process table) is one
+// record in a shared memory mapping, so that a program started by DOS exec runs as its own
+// host process on the same machine. `Machine` is this process's view of that record: the
+// port bus, the memory map, the native interrupt handlers and the devices, all bound to it.
+#pragma once
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+#include "platform/machine/address.h"
+#include "platform/machine/bus.h"
+#include "platform/machine/device.h"
+#include "platform/machine/pic.h"
+#include "platform/machine/pit.h"
+#include "platform/machine/profile.h"
+#include "platform/machine/regs.h"
+
+namespace pc {
+
+using InterruptHandler = std::function<void(Regs&)>;
+
+// Costs of the operations that move the virtual clock, in PIT input clocks (~0.84 us each).
+inline constexpr uint32_t kPortCostClocks = 1;
+inline constexpr uint32_t kInterruptCostClocks = 12;
+inline constexpr uint64_t clocks_from_ms(uint64_t ms) { return ms * kPitHz / 1000; }
+inline constexpr double seconds_from_clocks(uint64_t clocks) { return double(clocks) / kPitHz; }
+
+// Where native handlers live in the address space. Each entry point is 4 bytes of ROM
+// holding IRET, so a program that looks at a vector sees an ordinary far address.
+inline constexpr uint16_t kPlatformHandlerSegment = 0xF000;  // F000:E000.. platform (every process)
+inline constexpr uint16_t kPlatformHandlerBase = 0xE000;
+inline constexpr uint32_t kPlatformHandlerSlots = 256;
+inline constexpr uint16_t kProgramHandlerSegment = 0xF800;   // F800:0000.. one program each
+inline constexpr uint32_t kProgramHandlerSlots = 2048;
+
+// Why a program idles: an input poll that found nothing, or a plain wait for time to pass.
+enum class IdleReason : uint8_t { time, input };
+
+struct ProcessSlot {
+  int32_t host_pid = 0;   // 0 = free
+  uint32_t serial = 0;    // unique over the machine's life
+};
+
+// The machine's own record in the shared mapping (devices keep theirs as named records).
+struct CoreState {
+  uint32_t magic = 0;
+  uint32_t mapping_bytes = 0;
+  Profile profile;
+  uint64_t now_clocks = 0;
+  bool interrupts_enabled = true;
+  bool realtime = false;           // the clock follows the wall clock (window)
+  int64_t wall_origin_ns = 0;      // monotonic time at clock 0 in realtime mode
+  PicRegs pic;
+  PitRegs pit;
+  uint32_t next_serial = 1;
+  uint32_t running_serial = 0;     // the process that runs the machine now
+  int32_t root_pid = 0;
+  uint32_t program_slot_owner[kProgramHandlerSlots] = {};  // serial of the registering process
+  uint32_t program_slots_used = 0;
+  char platform_slot_name[kPlatformHandlerSlots][32] = {};
+  uint32_t platform_slots_used = 0;
+  bool ending = false;             // the machine is ending with end_status
+  int32_t end_status = 0;
+  // Input idling: the machine ends (status 124) once the input is used up and a program has
+  // only waited for input for a while.
+  bool input_exhausted = false;
+  bool input_waiting = false;
+  uint64_t input_wait_since = 0;
+  // Named records of the other modules in the mapping.
+  struct Record {
+    char name[32];
+    uint32_t offset;
+    uint32_t size;
+  } records[64] = {};
+  uint32_t record_count = 0;
+  uint32_t heap_top = 0;           // bump allocator over the mapping
+};
+
+class Machine {
+ public:
+  // A new machine in a fresh mapping, or this process joining the mapping behind `fd`.
+  static std::unique_ptr<Machine> boot(const Profile& profile);
+  static std::unique_ptr<Machine> join(int fd);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // The machine of this process (set by boot/join; the one piece of process-wide state).
+  static Machine& current();
+  static bool has_current();
+
+  bool fresh() const { return fresh_; }  // booted here (records are new) rather than joined
+  int mapping_fd() const { return fd_; }
+  CoreState& core() { return *core_; }
+  const Profile& profile() const { return core_->profile; }
+  uint32_t process_serial() const { return serial_; }
+
+  // Named records in the shared mapping: created (value-initialised) when the machine boots,
+  // found again when a process joins. T must hold no pointers.
+  template <class T>
+  T& record(const char* name) {
+    static_assert(std::is_trivially_copyable_v<T>, "shared records hold plain data only");
+    bool created = false;
+    void* p = record_bytes(name, sizeof(T), alignof(T), created);
+    return created ? *new (p) T{} : *static_cast<T*>(p);
+  }
+
+  // ---- memory ----
+  uint8_t* memory() { return memory_; }  // the raw 1 MB (RAM, ROM, and the bytes behind devices)
+  uint8_t read8(uint32_t address);
+  void write8(uint32_t address, uint8_t value);
+  uint16_t read16(uint32_t address) { return uint16_t(read8(address) | read8((address + 1) & kAddressMask) << 8); }
+  void write16(uint32_t address, uint16_t value) {
+    write8(address, uint8_t(value));
+    write8((address + 1) & kAddressMask, uint8_t(value >> 8));
+  }
+  void read_block(uint32_t address, void* out, uint32_t count);
+  void write_block(uint32_t address, const void* data, uint32_t count);
+  // A device answers this linear range (whole 4 KB pages).
+  void map_memory(uint32_t first, uint32_t last, MemoryDevice* device);
+  // ROM is read-only to programs; the platform fills it with this.
+  void write_rom(uint32_t address, const void* data, uint32_t count);
+  void mark_rom(uint32_t first, uint32_t last);
+
+  // ---- ports ----
+  Bus& bus() { return bus_; }
+  uint8_t in8(uint16_t port);
+  void out8(uint16_t port, uint8_t value);
+  uint16_t in16(uint16_t port);
+  void out16(uint16_t port, uint16_t value);
+
+  // ---- interrupts ----
+  FarPtr vector(uint8_t n) { return FarPtr::unpack(uint32_t(read16(n * 4u)) | uint32_t(read16(n * 4u + 2)) << 16); }
+  void set_vector(uint8_t n, FarPtr target);
+  // A handler of the platform, at the same far address in every process of the machine.
+  FarPtr register_platform_handler(const char* name, InterruptHandler handler);
+  // A handler of this program; its far address acts as a bare IRET once the program ends.
+  FarPtr register_handler(InterruptHandler handler);
+  // INT n: a safe point, then the handler the vector names, with IF cleared on entry and
+  // restored on return (the handler's carry and zero flags reach the caller).
+  void interrupt(uint8_t n, Regs& regs);
+  // PUSHF + CALL FAR target: calls a handler as an interrupt (chaining to a saved vector).
+  void call_interrupt_handler(FarPtr target, Regs& regs);
+  bool interrupts_enabled() const { return core_->interrupts_enabled; }
+  void set_interrupts_enabled(bool on);  // STI is a safe point, CLI is not
+  Pic& pic() { return *pic_; }
+  Pit& pit() { return *pit_; }
+
+  // ---- time ----
+  uint64_t now() const { return core_->now_clocks; }
+  const uint64_t& now_ref() const { return core_->now_clocks; }
+  double now_seconds() const { return seconds_from_clocks(core_->now_clocks); }
+  void add_timed(TimedDevice* device) { timed_.push_back(device); }
+  // Let `cost` clocks pass, bring devices up to the clock and deliver interrupts.
+  void safe_point(uint32_t cost_clocks = kPortCostClocks);
+  // Nothing to do until something happens: fast-forward (headless) or sleep (window) to the
+  // next event of any device.
+  void idle(IdleReason reason = IdleReason::time);
+  // Spend `ms` milliseconds of machine time, serving interrupts meanwhile.
+  void delay_ms(uint32_t ms);
+  // Input sources call this when something arrived (a key, a mouse move).
+  void input_arrived() { core_->input_waiting = false; }
+
+  // ---- processes ----
+  // Runs a host program as a child process on this machine and waits for it; returns its
+  // host exit status (or -1 when it could not be started). `env` adds NAME=VALUE entries.
+  int run_child(const std::string& program, const std::vector<std::string>& args,
+                const std::vector<std::string>& env);
+  // Ends this process with `status`: the whole machine when it is the first program.
+  [[noreturn]] void end_process(int status);
+  // Ends the whole machine, whichever process runs.
+  [[noreturn]] void end_machine(int status, const char* why = nullptr);
+  bool is_root_process() const;
+
+  // Hooks of the host layer.
+  std::function<void()> on_present;   // called often in a window, to show the screen
+  std::function<void()> on_end;       // called once in the root process before it exits
+
+  // ---- trace ----
+  bool tracing() const { return trace_ != nullptr; }
+  void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+ private:
+  Machine() = default;
+  void bind();
+  void* record_bytes(const char* name, uint32_t size, uint32_t align, bool& created);
+  void dispatch(FarPtr target, Regs& regs);
+  void deliver_interrupts();
+  void update_clock(uint32_t cost_clocks);
+  void run_devices();
+  uint64_t next_event() const;
+  void present_if_due();
+  void wait_until(uint64_t target_clocks);
+
+  int fd_ = -1;
+  bool fresh_ = false;
+  uint8_t* base_ = nullptr;
+  CoreState* core_ = nullptr;
+  uint8_t* memory_ = nullptr;
+  uint32_t serial_ = 0;
+  Bus bus_;
+  std::array<MemoryDevice*, 256> pages_{};      // 4 KB pages
+  std::array<bool, 256> rom_pages_{};
+  std::vector<InterruptHandler> platform_handlers_;
+  std::vector<InterruptHandler> program_handlers_;
+  std::vector<TimedDevice*> timed_;
+  std::unique_ptr<Pic> pic_;
+  std::unique_ptr<Pit> pit_;
+  std::FILE* trace_ = nullptr;
+  int delivering_depth_ = 0;
+  uint64_t activity_ = 0;               // work done, weighted (see idle)
+  uint64_t activity_at_last_poll_ = 0;
+  uint32_t polls_in_a_row_ = 0;
+  int64_t last_present_ns_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,112 @@
+#include "platform/machine/profile.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace pc {
+
+namespace {
+
+struct CardName {
+  const char* name;
+  DisplayCard card;
+};
+
+constexpr CardName kCards[] = {
+    {"none", DisplayCard::none},         {"mda", DisplayCard::mda},
+    {"hercules", DisplayCard::hercules}, {"cga", DisplayCard::cga},
+    {"ega", DisplayCard::ega},           {"ega64", DisplayCard::ega64},
+    {"ega-mono", DisplayCard::ega_mono}, {"mcga", DisplayCard::mcga},
+    {"vga", DisplayCard::vga},           {"paradise", DisplayCard::paradise},
+    {"ati", DisplayCard::ati},           {"trident", DisplayCard::trident},
+    {"tseng", DisplayCard::tseng},
+};
+
+bool copy_string(char* out, size_t size, const std::string& value) {
+  if (value.size() + 1 > size) return false;
+  std::memcpy(out, value.c_str(), value.size() + 1);
+  return true;
+}
+
+std::string absolute(const char* path) {
+  std::error_code ec;
+  auto p = std::filesystem::absolute(path, ec);
+  return ec ? std::string(path) : p.lexically_normal().string();
+}
+
+}  // namespace
+
+const char* card_name(DisplayCard card) {
+  for (const CardName& c : kCards)
+    if (c.card == card) return c.name;
+  return "?";
+}
+
+bool profile_from_environment(Profile& profile, std::string& error) {
+  profile = Profile{};
+  if (const char* m = std::getenv("VPC_MACHINE"); m && *m) {
+    bool found = false;
+    for (const CardName& c : kCards)
+      if (std::strcmp(c.name, m) == 0) {
+        profile.card = c.card;
+        found = true;
+      }
+    if (!found || !copy_string(profile.machine, sizeof profile.machine, m)) {
+      error = std::string("unknown VPC_MACHINE '") + m + "'";
+      return false;
+    }
+  }
+  if (const char* kb = std::getenv("VPC_MEMORY"); kb && *kb) {
+    char* end = nullptr;
+    long value = std::strtol(kb, &end, 10);
+    if (*end || value < 16 || value > 640) {
+      error = std::string("VPC_MEMORY must be 16 to 640 (KB), not '") + kb + "'";
+      return false;
+    }
+    profile.memory_kb = uint16_t(value);
+  }
+  if (const char* mouse = std::getenv("VPC_MOUSE"); mouse && *mouse) profile.mouse = std::strcmp(mouse, "0") != 0;
+  bool has_display_env = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  profile.window = has_display_env;
+  if (const char* d = std::getenv("VPC_DISPLAY"); d && *d) {
+    if (std::strcmp(d, "window") == 0) {
+      profile.window = true;
+    } else if (std::strcmp(d, "none") == 0) {
+      profile.window = false;
+    } else {
+      error = std::string("VPC_DISPLAY must be window or none, not '") + d + "'";
+      return false;
+    }
+  }
+  if (const char* c = std::getenv("VPC_COMSPEC")) {
+    profile.comspec_set = *c != 0;
+    if (!copy_string(profile.comspec, sizeof profile.comspec, c)) {
+      error = "VPC_COMSPEC is too long";
+      return false;
+    }
+  }
+  const char* drive = std::getenv("VPC_DRIVE_C");
+  if (!copy_string(profile.drive_c, sizeof profile.drive_c, absolute(drive && *drive ? drive : "."))) {
+    error = "VPC_DRIVE_C is too long";
+    return false;
+  }
+  const char* shots = std::getenv("VPC_SHOTS");
+  copy_string(profile.shots, sizeof profile.shots, absolute(shots && *shots ? shots : "."));
+  if (const char* s = std::getenv("VPC_SCRIPT"); s && *s) copy_string(profile.script, sizeof profile.script, absolute(s));
+  if (const char* t = std::getenv("VPC_TRACE"); t && *t) copy_string(profile.trace, sizeof profile.trace, absolute(t));
+
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    exe[n] = 0;
+    copy_string(profile.bin_dir, sizeof profile.bin_dir, std::filesystem::path(exe).parent_path().string());
+  }
+  if (const char* bin = std::getenv("VPC_BIN"); bin && *bin) copy_string(profile.bin_dir, sizeof profile.bin_dir, absolute(bin));
+  return true;
+}
+
+}  // namespace pc

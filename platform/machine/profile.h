@@ -1,0 +1,45 @@
+// A machine profile: what the virtual PC is made of, read once at boot from the harness
+// variables (VPC_MACHINE, VPC_MEMORY, ...) and kept in the shared machine record.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+// The display hardware of a profile. Each card brings its own BIOS answers and ROM.
+enum class DisplayCard : uint8_t {
+  none,      // no display adapter and no video ROM
+  mda,
+  hercules,
+  cga,
+  ega,       // 256 KB, enhanced colour display
+  ega64,     // 64 KB, enhanced colour display
+  ega_mono,  // 256 KB, monochrome display
+  mcga,
+  vga,
+  paradise,
+  ati,
+  trident,
+  tseng,
+};
+
+struct Profile {
+  char machine[16] = "vga";          // the VPC_MACHINE name
+  DisplayCard card = DisplayCard::vga;
+  uint16_t memory_kb = 640;          // conventional memory
+  bool mouse = true;
+  bool window = false;               // present in an SDL window (else headless)
+  bool comspec_set = true;
+  char comspec[128] = "C:\\COMMAND.COM";
+  char drive_c[1024] = {};           // absolute host directory
+  char script[1024] = {};
+  char shots[1024] = {};
+  char trace[1024] = {};
+  char bin_dir[1024] = {};           // where the host programs live
+};
+
+// Builds a profile from the environment. Returns false with a message for bad settings.
+bool profile_from_environment(Profile& profile, std::string& error);
+const char* card_name(DisplayCard card);
+
+}  // namespace pc

@@ -1,0 +1,5 @@
+#include "platform/mouse/mouse.h"
+
+namespace pc {
+void install_mouse(Machine&) {}
+}  // namespace pc
