@@ -1,0 +1,44 @@
+#include "platform/video/cga.h"
+
+namespace pc {
+
+namespace {
+constexpr double kCgaDotClockHz = 14318180.0;
+}
+
+void CgaAdapter::attach() {
+  m_.bus().attach(kCgaIndexPort, kCgaStatusPort, this);
+  m_.map_memory(kCgaMemoryFirst, kCgaMemoryLast, this);
+}
+
+double CgaAdapter::char_clock_hz() const {
+  // Eight dots a character; the 40-column and graphics timings run the clock at half rate.
+  return kCgaDotClockHz / ((r_.mode_control & kCgaMode80Columns) ? 8 : 16);
+}
+
+uint8_t CgaAdapter::in8(uint16_t port) {
+  switch (port) {
+    case kCgaIndexPort: return 0xFF;  // the index register is write-only
+    case kCgaDataPort: return crtc_.read_data();
+    case kCgaStatusPort: {
+      BeamState b = beam_6845(timing_6845(crtc_, char_clock_hz()), m_.now());
+      uint8_t v = 0;
+      if (!b.display_enabled) v |= kStatusDisplayInactive;
+      if (b.vertical_retrace) v |= kStatusVerticalRetrace;
+      return v;
+    }
+    default: return 0xFF;
+  }
+}
+
+void CgaAdapter::out8(uint16_t port, uint8_t value) {
+  switch (port) {
+    case kCgaIndexPort: crtc_.write_index(value); break;
+    case kCgaDataPort: crtc_.write_data(value); break;
+    case kCgaModePort: r_.mode_control = value & 0x3F; break;
+    case kCgaColourPort: r_.colour_select = value & 0x3F; break;
+    default: break;
+  }
+}
+
+}  // namespace pc

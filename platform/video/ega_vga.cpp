@@ -1,0 +1,268 @@
+#include "platform/video/ega_vga.h"
+
+#include <cmath>
+
+#include "platform/machine/pit.h"
+#include "platform/video/hardware.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint32_t kWindowFirst = 0xA0000;
+constexpr uint32_t kWindowLast = 0xBFFFF;
+constexpr uint8_t kStatusDisplayInactive = 0x01;
+constexpr uint8_t kStatusVerticalRetrace = 0x08;
+constexpr double kVgaClocksHz[4] = {25175000.0, 28322000.0, 25175000.0, 25175000.0};
+constexpr double kEgaClocksHz[4] = {14318180.0, 16257000.0, 25175000.0, 25175000.0};
+
+uint32_t plane_bytes_of(DisplayCard card, uint32_t memory_bytes) {
+  // The MCGA's 64 KB are one linear block; kept here as full-size planes so that its
+  // 640x480 two-colour frame (38400 bytes) fits plane 0.
+  if (card == DisplayCard::mcga) return 0x10000;
+  return memory_bytes / 4;
+}
+
+}  // namespace
+
+EgaVgaChips::EgaVgaChips(EgaVgaState& s, DisplayCard c)
+    : card(c),
+      vga(c != DisplayCard::ega && c != DisplayCard::ega64 && c != DisplayCard::ega_mono),
+      memory_bytes(0),
+      plane_bytes(0),
+      misc(s.misc),
+      seq(s.seq),
+      gc(s.gc, vga),
+      ac(s.ac, vga),
+      dac(s.dac),
+      crtc(s.crtc, vga),
+      svga(s.svga, c) {
+  switch (c) {
+    case DisplayCard::ega64:
+    case DisplayCard::mcga: memory_bytes = 64 * 1024; break;
+    case DisplayCard::paradise:
+    case DisplayCard::ati: memory_bytes = 512 * 1024; break;
+    case DisplayCard::trident:
+    case DisplayCard::tseng: memory_bytes = 1024 * 1024; break;
+    default: memory_bytes = 256 * 1024; break;
+  }
+  plane_bytes = plane_bytes_of(c, memory_bytes);
+}
+
+VgaTiming vga_timing(const EgaVgaChips& c) {
+  VgaTiming t;
+  uint32_t htotal = c.crtc.horizontal_total_chars();
+  uint32_t lines = c.crtc.vertical_total();
+  double dot_hz = (c.vga ? kVgaClocksHz : kEgaClocksHz)[c.misc.clock_select()];
+  if (c.seq.half_dot_clock()) dot_hz /= 2;
+  uint32_t char_dots = c.seq.eight_dot_chars() ? 8 : 9;
+  if (htotal < 20 || lines < 100) {
+    // Not programmed: the 70 Hz timing of the 400-line modes.
+    htotal = 100;
+    char_dots = 8;
+    dot_hz = kVgaClocksHz[0];
+    lines = 449;
+    t.display_lines = 400;
+    t.display_fraction = 0.8;
+    t.retrace_start = 412;
+    t.retrace_lines = 2;
+  } else {
+    t.display_lines = c.crtc.display_lines();
+    t.display_fraction = std::fmin(1.0, double(c.crtc.display_chars()) / htotal);
+    t.retrace_start = c.crtc.retrace_start();
+    t.retrace_lines = c.crtc.retrace_lines();
+  }
+  t.lines = lines;
+  t.line_clocks = htotal * char_dots / dot_hz * kPitHz;
+  t.frame_clocks = t.line_clocks * lines;
+  return t;
+}
+
+void EgaVgaAdapter::attach() {
+  Bus& bus = m_.bus();
+  bus.attach(kMonoCrtcIndexPort, kMonoCrtcDataPort, this);
+  bus.attach(kMonoStatus1Port, kMonoStatus1Port, this);
+  bus.attach(kAttributePort, kGcDataPort, this);
+  bus.attach(kColourCrtcIndexPort, kColourCrtcDataPort, this);
+  bus.attach(kColourStatusPort, kColourStatusPort, this);
+  if (c_.card == DisplayCard::ati) bus.attach(kAtiExtendedPort, kAtiExtendedPort + 1, this);
+  if (c_.card == DisplayCard::tseng) {
+    bus.attach(kTsengKeyPort1, kTsengKeyPort1, this);
+    bus.attach(kTsengKeyPort2, kTsengKeyPort2, this);
+  }
+  m_.map_memory(kWindowFirst, kWindowLast, this);
+}
+
+bool EgaVgaAdapter::crtc_port(uint16_t port, uint16_t colour, uint16_t mono) const {
+  return port == (c_.misc.colour_ports() ? colour : mono);
+}
+
+uint8_t EgaVgaAdapter::input_status_0() const {
+  if (!c_.vga) {
+    // The EGA reads its configuration switch selected by the clock select bits.
+    return (s_.switches >> c_.misc.clock_select() & 1) ? kInputStatusSwitch : 0;
+  }
+  return kInputStatusSwitch;  // an analog colour display answers the sense test
+}
+
+uint8_t EgaVgaAdapter::input_status_1() {
+  c_.ac.reset_flip_flop();
+  VgaTiming t = vga_timing(c_);
+  double in_frame = std::fmod(double(m_.now()), t.frame_clocks);
+  auto line = uint32_t(in_frame / t.line_clocks);
+  double in_line = in_frame - line * t.line_clocks;
+  uint8_t v = 0;
+  bool hblank = in_line >= t.display_fraction * t.line_clocks;
+  if (hblank || line >= t.display_lines) v |= kStatusDisplayInactive;
+  if (line >= t.retrace_start && line < t.retrace_start + t.retrace_lines) v |= kStatusVerticalRetrace;
+  return v;
+}
+
+uint8_t EgaVgaAdapter::in8(uint16_t port) {
+  if (c_.svga.claims_port(port)) return c_.svga.in8(port);
+  switch (port) {
+    case kMonoCrtcIndexPort:
+    case kColourCrtcIndexPort:
+      if (!crtc_port(port, kColourCrtcIndexPort, kMonoCrtcIndexPort)) return 0xFF;
+      return c_.vga ? c_.crtc.read_index() : 0xFF;
+    case kMonoCrtcDataPort:
+    case kColourCrtcDataPort:
+      if (!crtc_port(port, kColourCrtcDataPort, kMonoCrtcDataPort)) return 0xFF;
+      return c_.crtc.read_data();
+    case kMonoStatus1Port:
+    case kColourStatusPort:
+      if (!crtc_port(port, kColourStatusPort, kMonoStatus1Port)) return 0xFF;
+      return input_status_1();
+    case kMiscWritePort: return input_status_0();
+    default: break;
+  }
+  if (!c_.vga) return 0xFF;  // the EGA's other registers are write-only
+  switch (port) {
+    case kAttributePort: return c_.ac.read_index();
+    case kAttributeReadPort: return c_.ac.read_data();
+    case kSeqIndexPort: return c_.seq.read_index();
+    case kSeqDataPort: {
+      uint8_t v = 0;
+      if (c_.svga.seq_read(c_.seq.read_index(), v)) return v;
+      return c_.seq.read_data();
+    }
+    case kDacMaskPort: return c_.dac.mask();
+    case kDacReadIndexPort: return c_.dac.state();
+    case kDacWriteIndexPort: return c_.dac.write_index();
+    case kDacDataPort: return c_.dac.read_data();
+    case kFeatureReadPort: return s_.misc.feature;
+    case kMiscReadPort: return c_.misc.read();
+    case kGcIndexPort: return c_.gc.read_index();
+    case kGcDataPort: {
+      uint8_t v = 0;
+      if (c_.svga.gc_read(c_.gc.read_index(), v)) return v;
+      return c_.gc.read_data();
+    }
+    default: return 0xFF;
+  }
+}
+
+void EgaVgaAdapter::out8(uint16_t port, uint8_t value) {
+  if (c_.svga.claims_port(port)) return c_.svga.out8(port, value);
+  switch (port) {
+    case kMonoCrtcIndexPort:
+    case kColourCrtcIndexPort:
+      if (crtc_port(port, kColourCrtcIndexPort, kMonoCrtcIndexPort)) c_.crtc.write_index(value);
+      return;
+    case kMonoCrtcDataPort:
+    case kColourCrtcDataPort:
+      if (crtc_port(port, kColourCrtcDataPort, kMonoCrtcDataPort)) c_.crtc.write_data(value);
+      return;
+    case kMonoStatus1Port:
+    case kColourStatusPort:
+      if (crtc_port(port, kColourStatusPort, kMonoStatus1Port)) s_.misc.feature = value;
+      return;
+    case kAttributePort: c_.ac.write(value); return;
+    case kMiscWritePort: c_.misc.write(value); return;
+    case kSeqIndexPort: c_.seq.write_index(value); return;
+    case kSeqDataPort:
+      if (!c_.svga.seq_write(c_.seq.read_index(), value)) c_.seq.write_data(value);
+      return;
+    case kGcIndexPort: c_.gc.write_index(value); return;
+    case kGcDataPort:
+      if (!c_.svga.gc_write(c_.gc.read_index(), value)) c_.gc.write_data(value);
+      return;
+    default: break;
+  }
+  if (!c_.vga) return;
+  switch (port) {
+    case kDacMaskPort: c_.dac.set_mask(value); break;
+    case kDacReadIndexPort: c_.dac.set_read_index(value); break;
+    case kDacWriteIndexPort: c_.dac.set_write_index(value); break;
+    case kDacDataPort: c_.dac.write_data(value); break;
+    default: break;
+  }
+}
+
+int32_t EgaVgaAdapter::window_offset(uint32_t address) const {
+  if (!c_.misc.ram_enabled()) return -1;
+  uint32_t base = 0xA0000, size = 0x20000;
+  switch (c_.gc.memory_map()) {
+    case 1: size = 0x10000; break;
+    case 2: base = 0xB0000; size = 0x8000; break;
+    case 3: base = 0xB8000; size = 0x8000; break;
+    default: break;
+  }
+  if (address < base || address >= base + size) return -1;
+  return int32_t(address - base);
+}
+
+// Odd/even addressing: address bit 0 picks the plane of a pair and the plane offset keeps
+// the even address. With 16 KB planes (a 64 KB EGA) address bit 14 takes the place of bit 0,
+// so that the pair holds 32 KB.
+uint32_t EgaVgaAdapter::odd_even_offset(uint32_t a) const {
+  uint32_t offset = a & ~1u;
+  if (c_.plane_bytes <= 0x4000) offset |= a >> 14 & 1;
+  return offset & (c_.plane_bytes - 1);
+}
+
+uint8_t EgaVgaAdapter::read8(uint32_t address) {
+  int32_t w = window_offset(address);
+  if (w < 0) return 0xFF;
+  auto a = uint32_t(w);
+  const uint8_t* ram = ram_.bytes;
+  if (c_.vga && c_.seq.chain4()) {
+    uint32_t linear = (c_.svga.read_base() + a) & (c_.plane_bytes * 4 - 1);
+    c_.gc.load_latches(ram + (linear & ~3u));
+    return ram[linear];
+  }
+  if (c_.gc.odd_even()) {
+    uint32_t offset = odd_even_offset(a);
+    c_.gc.load_latches(ram + offset * 4);
+    return c_.gc.read_result(uint8_t((c_.gc.read_map() & 2) | (a & 1)));
+  }
+  uint32_t offset = (c_.svga.read_base() + a) & (c_.plane_bytes - 1);
+  c_.gc.load_latches(ram + offset * 4);
+  return c_.gc.read_result(c_.gc.read_map());
+}
+
+void EgaVgaAdapter::write8(uint32_t address, uint8_t value) {
+  int32_t w = window_offset(address);
+  if (w < 0) return;
+  auto a = uint32_t(w);
+  uint8_t* ram = ram_.bytes;
+  uint8_t planes[4];
+  c_.gc.write_planes(value, planes);
+  uint8_t enabled = c_.seq.map_mask();
+  uint32_t offset = 0;
+  if (c_.vga && c_.seq.chain4()) {
+    uint32_t linear = (c_.svga.write_base() + a) & (c_.plane_bytes * 4 - 1);
+    if (enabled >> (linear & 3) & 1) ram[linear] = planes[linear & 3];
+    return;
+  }
+  if (c_.seq.odd_even()) {
+    offset = odd_even_offset(a);
+    enabled &= (a & 1) ? 0x0A : 0x05;
+  } else {
+    offset = (c_.svga.write_base() + a) & (c_.plane_bytes - 1);
+  }
+  for (int p = 0; p < 4; ++p)
+    if (enabled >> p & 1) ram[offset * 4 + p] = planes[p];
+}
+
+}  // namespace pc

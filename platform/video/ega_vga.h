@@ -1,0 +1,107 @@
+// The EGA, VGA and MCGA adapters (and the VGA core of the super-VGA cards), composed of the
+// miscellaneous output register, sequencer, graphics controller, attribute controller,
+// CRT controller and (VGA, MCGA) the DAC, over four planes of video memory at A000h-BFFFh.
+#pragma once
+#include <cstdint>
+
+#include "platform/machine/device.h"
+#include "platform/machine/machine.h"
+#include "platform/video/attribute_controller.h"
+#include "platform/video/dac.h"
+#include "platform/video/graphics_controller.h"
+#include "platform/video/misc_output.h"
+#include "platform/video/sequencer.h"
+#include "platform/video/svga.h"
+#include "platform/video/vga_crtc.h"
+#include "platform/video/video_ram.h"
+
+namespace pc {
+
+inline constexpr uint16_t kAttributePort = 0x3C0;
+inline constexpr uint16_t kAttributeReadPort = 0x3C1;
+inline constexpr uint16_t kMiscWritePort = 0x3C2;   // read: input status 0
+inline constexpr uint16_t kSeqIndexPort = 0x3C4;
+inline constexpr uint16_t kSeqDataPort = 0x3C5;
+inline constexpr uint16_t kDacMaskPort = 0x3C6;
+inline constexpr uint16_t kDacReadIndexPort = 0x3C7;
+inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;
+inline constexpr uint16_t kDacDataPort = 0x3C9;
+inline constexpr uint16_t kFeatureReadPort = 0x3CA;
+inline constexpr uint16_t kMiscReadPort = 0x3CC;
+inline constexpr uint16_t kGcIndexPort = 0x3CE;
+inline constexpr uint16_t kGcDataPort = 0x3CF;
+inline constexpr uint16_t kColourCrtcIndexPort = 0x3D4;
+inline constexpr uint16_t kColourCrtcDataPort = 0x3D5;
+inline constexpr uint16_t kColourStatusPort = 0x3DA;
+inline constexpr uint16_t kMonoCrtcIndexPort = 0x3B4;
+inline constexpr uint16_t kMonoCrtcDataPort = 0x3B5;
+inline constexpr uint16_t kMonoStatus1Port = 0x3BA;
+inline constexpr uint8_t kInputStatusSwitch = 0x10;  // input status 0 bit 4
+
+struct EgaVgaState {
+  MiscOutputRegs misc;
+  SequencerRegs seq;
+  GraphicsRegs gc;
+  AttributeRegs ac;
+  DacRegs dac;
+  VgaCrtcRegs crtc;
+  SvgaRegs svga;
+  uint8_t switches = 0;  // EGA configuration switches
+};
+inline constexpr const char* kEgaVgaRecord = "video.egavga";
+
+// The chips over one adapter state: what the adapter and the renderer both read.
+struct EgaVgaChips {
+  EgaVgaChips(EgaVgaState& s, DisplayCard card);
+  DisplayCard card;
+  bool vga;             // VGA-class (readable registers, DAC, chain-4); false on the EGA
+  uint32_t memory_bytes;
+  uint32_t plane_bytes;
+  MiscOutput misc;
+  Sequencer seq;
+  GraphicsController gc;
+  AttributeController ac;
+  Dac dac;
+  VgaCrtc crtc;
+  SuperVga svga;
+};
+
+// Beam timing from the CRT controller, sequencer and clock select.
+struct VgaTiming {
+  double line_clocks = 0;    // PIT clocks
+  double frame_clocks = 0;
+  uint32_t lines = 0;
+  uint32_t display_lines = 0;
+  double display_fraction = 0;
+  uint32_t retrace_start = 0;
+  uint32_t retrace_lines = 0;
+};
+VgaTiming vga_timing(const EgaVgaChips& c);
+
+class EgaVgaAdapter : public PortDevice, public MemoryDevice {
+ public:
+  EgaVgaAdapter(Machine& m, EgaVgaState& state, VideoRam& ram, DisplayCard card)
+      : m_(m), s_(state), ram_(ram), c_(state, card) {}
+  void attach();
+
+  uint8_t in8(uint16_t port) override;
+  void out8(uint16_t port, uint8_t value) override;
+  uint8_t read8(uint32_t address) override;
+  void write8(uint32_t address, uint8_t value) override;
+
+  const EgaVgaChips& chips() const { return c_; }
+
+ private:
+  int32_t window_offset(uint32_t address) const;
+  uint32_t odd_even_offset(uint32_t a) const;
+  uint8_t input_status_1();
+  uint8_t input_status_0() const;
+  bool crtc_port(uint16_t port, uint16_t colour, uint16_t mono) const;
+
+  Machine& m_;
+  EgaVgaState& s_;
+  VideoRam& ram_;
+  EgaVgaChips c_;
+};
+
+}  // namespace pc

@@ -1,0 +1,77 @@
+#include "platform/video/hercules.h"
+
+namespace pc {
+
+namespace {
+constexpr double kMonoDotClockHz = 16257000.0;
+constexpr uint32_t kMonoFirst = 0xB0000;
+constexpr uint32_t kMonoLast = 0xBFFFF;
+}  // namespace
+
+void MonoAdapter::attach() {
+  m_.bus().attach(kMonoIndexPort, kMonoStatusPort, this);
+  if (hercules_) m_.bus().attach(kHerculesConfigPort, kHerculesConfigPort, this);
+  m_.map_memory(kMonoFirst, kMonoLast, this);
+}
+
+bool MonoAdapter::graphics() const {
+  return hercules_ && (r_.config & kHerculesAllowGraphics) && (r_.mode_control & kMonoModeGraphics);
+}
+
+uint32_t MonoAdapter::display_page_base() const {
+  bool page1 = hercules_ && (r_.config & kHerculesAllowPage1) && (r_.mode_control & kMonoModePage1);
+  return page1 ? kHerculesPageBytes : 0;
+}
+
+double MonoAdapter::char_clock_hz() const {
+  // Text characters are 9 dots wide; Hercules graphics fetch 16 dots a character.
+  return kMonoDotClockHz / (graphics() ? 16 : 9);
+}
+
+int32_t MonoAdapter::offset_of(uint32_t address) const {
+  if (!hercules_) {
+    if (address >= 0xB8000) return -1;
+    return int32_t(address & (kMdaMemoryBytes - 1));
+  }
+  uint32_t offset = address - kMonoFirst;
+  if (offset >= kHerculesPageBytes && !(r_.config & kHerculesAllowPage1)) return -1;
+  return int32_t(offset & (kHerculesMemoryBytes - 1));
+}
+
+uint8_t MonoAdapter::read8(uint32_t address) {
+  int32_t o = offset_of(address);
+  return o < 0 ? 0xFF : ram_.bytes[o];
+}
+
+void MonoAdapter::write8(uint32_t address, uint8_t value) {
+  int32_t o = offset_of(address);
+  if (o >= 0) ram_.bytes[o] = value;
+}
+
+uint8_t MonoAdapter::in8(uint16_t port) {
+  switch (port) {
+    case kMonoIndexPort: return 0xFF;
+    case kMonoDataPort: return crtc_.read_data();
+    case kMonoStatusPort: {
+      BeamState b = beam_6845(timing_6845(crtc_, char_clock_hz()), m_.now());
+      uint8_t v = 0;
+      if (!b.display_enabled) v |= kMonoStatusRetrace;
+      else if (r_.mode_control & kMonoModeVideoOn) v |= kMonoStatusVideo;
+      if (hercules_ && b.vertical_retrace) v |= kMonoStatusVerticalSync;
+      return v;
+    }
+    default: return 0xFF;
+  }
+}
+
+void MonoAdapter::out8(uint16_t port, uint8_t value) {
+  switch (port) {
+    case kMonoIndexPort: crtc_.write_index(value); break;
+    case kMonoDataPort: crtc_.write_data(value); break;
+    case kMonoModePort: r_.mode_control = value; break;
+    case kHerculesConfigPort: r_.config = value & 0x03; break;
+    default: break;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,92 @@
+#include "platform/video/hercules.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/video/cga.h"
+#include "platform/video/vga_test_util.h"
+
+namespace pc {
+namespace {
+
+using namespace testing_video;
+
+constexpr uint8_t kHerculesGraphicsCrtc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
+constexpr uint8_t kMonoTextCrtc[12] = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
+constexpr uint64_t kTickClocks = 65536;
+
+void program_mono(Machine& m, uint8_t mode, const uint8_t (&crtc)[12]) {
+  m.out8(kMonoModePort, mode);
+  for (uint8_t r = 0; r < 12; ++r) {
+    m.out8(kMonoIndexPort, r);
+    m.out8(kMonoDataPort, crtc[r]);
+  }
+  m.out8(kMonoModePort, uint8_t(mode | kMonoModeVideoOn));
+}
+
+// Clocks until status bit 7 first reads differently, or kTickClocks * 2 when it never does.
+uint64_t clocks_until_bit7_changes(Machine& m) {
+  uint64_t start = m.now();
+  uint8_t first = m.in8(kMonoStatusPort) & 0x80;
+  while (m.now() - start < kTickClocks * 2)
+    if ((m.in8(kMonoStatusPort) & 0x80) != first) return m.now() - start;
+  return kTickClocks * 2;
+}
+
+TEST(MonoStatus, HerculesBit7TogglesWithinATickAndMdaNever) {
+  for (const auto* crtc : {&kMonoTextCrtc, &kHerculesGraphicsCrtc}) {
+    auto herc = boot_card(DisplayCard::hercules);
+    herc->out8(kHerculesConfigPort, 0x01);
+    program_mono(*herc, crtc == &kMonoTextCrtc ? 0x20 : 0x02, *crtc);
+    EXPECT_LT(clocks_until_bit7_changes(*herc), kTickClocks);
+    auto mda = boot_card(DisplayCard::mda);
+    program_mono(*mda, 0x20, *crtc);
+    EXPECT_EQ(clocks_until_bit7_changes(*mda), kTickClocks * 2);
+    // Bit 0 (horizontal retrace) moves on both.
+    bool zero = false, one = false;
+    for (int i = 0; i < 200; ++i) ((mda->in8(kMonoStatusPort) & 1) ? one : zero) = true;
+    EXPECT_TRUE(zero && one);
+  }
+}
+
+TEST(MonoMemory, HerculesSecondPageNeedsTheConfigurationBit) {
+  auto herc = boot_card(DisplayCard::hercules);
+  herc->write8(0xB8000, 0x12);
+  EXPECT_EQ(herc->read8(0xB8000), 0xFF);
+  herc->out8(kHerculesConfigPort, 0x03);
+  herc->write8(0xB8000, 0x12);
+  EXPECT_EQ(herc->read8(0xB8000), 0x12);
+  herc->write8(0xB7FFF, 0x34);
+  EXPECT_EQ(herc->read8(0xB7FFF), 0x34);
+  auto mda = boot_card(DisplayCard::mda);  // 4 KB mirrored
+  mda->write8(0xB0010, 0x56);
+  EXPECT_EQ(mda->read8(0xB1010), 0x56);
+  EXPECT_EQ(mda->read8(0xB8010), 0xFF);
+  // The cursor location reads back (the probe of an adapter's CRT controller).
+  mda->out8(kMonoIndexPort, 0x0F);
+  mda->out8(kMonoDataPort, 0x5A);
+  EXPECT_EQ(mda->in8(kMonoDataPort), 0x5A);
+  EXPECT_EQ(mda->in8(0x3D5), 0xFF);
+}
+
+TEST(CgaHardware, MemoryMirrorsAndStatusMoves) {
+  auto m = boot_card(DisplayCard::cga);
+  m->write8(0xB8000 + 5, 0xAB);
+  EXPECT_EQ(m->read8(0xBC000 + 5), 0xAB);
+  m->out8(kCgaModePort, 0x09);
+  const uint8_t crtc[16] = {0x71, 0x50, 0x5A, 0x0A, 0x1F, 0x06, 0x19, 0x1C, 0x02, 0x07, 0x06, 0x07, 0, 0, 0, 0};
+  for (uint8_t r = 0; r < 16; ++r) {
+    m->out8(kCgaIndexPort, r);
+    m->out8(kCgaDataPort, crtc[r]);
+  }
+  uint64_t start = m->now();
+  while (m->in8(kCgaStatusPort) & kStatusVerticalRetrace) {}
+  while (!(m->in8(kCgaStatusPort) & kStatusVerticalRetrace)) {}
+  uint64_t first = m->now();
+  while (m->in8(kCgaStatusPort) & kStatusVerticalRetrace) {}
+  while (!(m->in8(kCgaStatusPort) & kStatusVerticalRetrace)) {}
+  EXPECT_NEAR(double(m->now() - first), kPitHz / 59.9, 100);
+  EXPECT_LT(first - start, kTickClocks);
+}
+
+}  // namespace
+}  // namespace pc

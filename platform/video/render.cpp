@@ -1,0 +1,475 @@
+#include "platform/video/render.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/bios/fonts.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint32_t kMaxWidth = 2048;
+constexpr uint32_t kMaxHeight = 1536;
+constexpr uint32_t kNormalGrey = 0xAAAAAA;
+constexpr uint32_t kBrightWhite = 0xFFFFFF;
+
+constexpr uint32_t kIrgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+bool sane(uint32_t width, uint32_t height) {
+  return width >= 8 && height >= 8 && width <= kMaxWidth && height <= kMaxHeight;
+}
+
+void size_frame(Frame& f, uint32_t width, uint32_t height) {
+  f.width = uint16_t(width);
+  f.height = uint16_t(height);
+  f.pixels.assign(size_t(width) * height, 0);
+}
+
+bool blink_on(uint64_t frame) { return (frame >> 4 & 1) == 0; }
+bool cursor_on(uint64_t frame) { return (frame >> 3 & 1) == 0; }
+
+// One character cell line of a text mode into the frame.
+// All-ones for each set dot of a glyph byte, leftmost dot first.
+struct DotMasks {
+  uint32_t mask[256][8];
+  constexpr DotMasks() : mask() {
+    for (int b = 0; b < 256; ++b)
+      for (int x = 0; x < 8; ++x) mask[b][x] = (b << x & 0x80) ? 0xFFFFFFFFu : 0u;
+  }
+};
+constexpr DotMasks kDotMasks;
+
+inline void draw_cell_line(uint32_t* row, uint8_t glyph_bits, bool ninth, uint32_t cell_width,
+                           uint32_t fg, uint32_t bg) {
+  uint32_t diff = fg ^ bg;
+  const uint32_t* mask = kDotMasks.mask[glyph_bits];
+  for (uint32_t x = 0; x < 8; ++x) row[x] = bg ^ (diff & mask[x]);
+  if (cell_width == 9) row[8] = ninth ? fg : bg;
+}
+
+// Each bit of a plane byte spread to the bottom bit of a nibble, leftmost pixel in the low
+// nibble: four planes combine into the eight 4-bit pixel values of a byte with shifts.
+struct PlaneSpread {
+  uint32_t value[256];
+  constexpr PlaneSpread() : value() {
+    for (int b = 0; b < 256; ++b) {
+      uint32_t v = 0;
+      for (int i = 0; i < 8; ++i)
+        if (b >> (7 - i) & 1) v |= 1u << (4 * i);
+      value[b] = v;
+    }
+  }
+};
+constexpr PlaneSpread kPlaneSpread;
+
+}  // namespace
+
+uint32_t irgb_rgb(uint8_t n) { return kIrgb[n & 0x0F]; }
+
+uint32_t ega_colour_rgb(uint8_t v) {
+  auto level = [v](int primary, int secondary) {
+    return uint32_t((v >> primary & 1) * 0xAA + (v >> secondary & 1) * 0x55);
+  };
+  return level(2, 5) << 16 | level(1, 4) << 8 | level(0, 3);
+}
+
+// ---- CGA ----
+
+bool render_cga(const CgaRegs& r, const VideoRam& ram, uint64_t frame, Frame& out) {
+  Crtc6845 crtc(const_cast<Crtc6845Regs&>(r.crtc));
+  uint32_t cols = crtc.reg(k6845HorizontalDisplayed);
+  uint32_t scans = (crtc.reg(k6845MaxScanLine) & 0x1F) + 1u;
+  uint32_t rows = crtc.reg(k6845VerticalDisplayed) & 0x7F;
+  bool graphics = r.mode_control & kCgaModeGraphics;
+  bool hires = r.mode_control & kCgaMode640;
+  uint32_t width = cols * (graphics && hires ? 16 : 8);
+  uint32_t height = rows * scans;
+  if (!sane(width, height)) return false;
+  size_frame(out, width, height);
+  if (!(r.mode_control & kCgaModeVideoOn)) return true;
+  const uint8_t* mem = ram.bytes;
+  constexpr uint32_t mask = kCgaMemoryBytes - 1;
+  uint32_t start = crtc.start_address();
+  if (graphics) {
+    uint8_t cs = r.colour_select;
+    uint32_t colours[4];
+    colours[0] = hires ? 0 : kIrgb[cs & kCgaColourBackground];
+    static constexpr uint8_t kPalettes[3][3] = {{2, 4, 6}, {3, 5, 7}, {3, 4, 7}};
+    int which = (r.mode_control & kCgaModeMonochrome) ? 2 : (cs & kCgaColourPalette1) ? 1 : 0;
+    uint8_t bright = (cs & kCgaColourIntense) ? 8 : 0;
+    for (int i = 1; i < 4; ++i) colours[i] = kIrgb[kPalettes[which][i - 1] | bright];
+    uint32_t fg = kIrgb[cs & kCgaColourBackground];
+    for (uint32_t y = 0; y < height; ++y) {
+      uint32_t row = y / scans, scan = y % scans;
+      uint32_t base = (start + row * cols) * 2 + (scan & 1) * 0x2000;
+      uint32_t* px = &out.pixels[size_t(y) * width];
+      for (uint32_t b = 0; b < cols * 2; ++b) {
+        uint8_t v = mem[(base + b) & mask];
+        if (hires) {
+          for (int i = 0; i < 8; ++i) *px++ = (v << i & 0x80) ? fg : 0;
+        } else {
+          for (int i = 0; i < 4; ++i) *px++ = colours[v >> (6 - 2 * i) & 3];
+        }
+      }
+    }
+    return true;
+  }
+  bool blinking = r.mode_control & kCgaModeBlink;
+  uint32_t cursor = crtc.cursor_address();
+  uint8_t cstart = crtc.reg(k6845CursorStart);
+  bool show_cursor = (cstart & 0x60) != 0x20 && cursor_on(frame);
+  for (uint32_t row = 0; row < rows; ++row) {
+    for (uint32_t col = 0; col < cols; ++col) {
+      uint32_t at = start + row * cols + col;
+      uint8_t ch = mem[(at * 2) & mask];
+      uint8_t attr = mem[(at * 2 + 1) & mask];
+      uint32_t fg = kIrgb[attr & 0x0F];
+      uint32_t bg = kIrgb[(attr >> 4) & (blinking ? 7 : 15)];
+      if (blinking && (attr & 0x80) && !blink_on(frame)) fg = bg;
+      bool is_cursor = show_cursor && (at & 0x3FFF) == cursor;
+      for (uint32_t l = 0; l < scans; ++l) {
+        uint8_t bits = l < 8 ? kFont8x8[ch * 8 + l] : 0;
+        if (is_cursor && l >= (cstart & 0x1F) && l <= crtc.reg(k6845CursorEnd)) bits = 0xFF;
+        draw_cell_line(&out.pixels[size_t(row * scans + l) * width + col * 8], bits, false, 8, fg, bg);
+      }
+    }
+  }
+  return true;
+}
+
+bool text_cga(const CgaRegs& r, const VideoRam& ram, TextScreen& out) {
+  if (r.mode_control & kCgaModeGraphics) return false;
+  Crtc6845 crtc(const_cast<Crtc6845Regs&>(r.crtc));
+  uint32_t cols = crtc.reg(k6845HorizontalDisplayed);
+  uint32_t rows = crtc.reg(k6845VerticalDisplayed) & 0x7F;
+  if (cols == 0 || rows == 0) return false;
+  out.columns = uint16_t(cols);
+  out.rows = uint16_t(rows);
+  out.cells.resize(cols * rows);
+  uint32_t start = crtc.start_address();
+  for (uint32_t i = 0; i < cols * rows; ++i) {
+    uint32_t a = ((start + i) * 2) & (kCgaMemoryBytes - 1);
+    out.cells[i] = uint16_t(ram.bytes[a] | ram.bytes[a + 1] << 8);
+  }
+  uint32_t cursor = (crtc.cursor_address() - start) & 0x3FFF;
+  out.cursor_visible = (crtc.reg(k6845CursorStart) & 0x60) != 0x20 && cursor < cols * rows;
+  out.cursor_column = uint16_t(cursor % cols);
+  out.cursor_row = uint16_t(std::min<uint32_t>(cursor / cols, 0xFFFF));
+  return true;
+}
+
+// ---- MDA and Hercules ----
+
+bool render_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, uint64_t frame, Frame& out) {
+  Crtc6845 crtc(const_cast<Crtc6845Regs&>(r.crtc));
+  uint32_t cols = crtc.reg(k6845HorizontalDisplayed);
+  uint32_t scans = (crtc.reg(k6845MaxScanLine) & 0x1F) + 1u;
+  uint32_t rows = crtc.reg(k6845VerticalDisplayed) & 0x7F;
+  bool graphics = hercules && (r.config & kHerculesAllowGraphics) && (r.mode_control & kMonoModeGraphics);
+  uint32_t width = cols * (graphics ? 16 : 9);
+  uint32_t height = rows * scans;
+  if (!sane(width, height)) return false;
+  size_frame(out, width, height);
+  if (!(r.mode_control & kMonoModeVideoOn)) return true;
+  const uint8_t* mem = ram.bytes;
+  uint32_t mask = (hercules ? kHerculesMemoryBytes : kMdaMemoryBytes) - 1;
+  uint32_t page = hercules && (r.config & kHerculesAllowPage1) && (r.mode_control & kMonoModePage1) ? kHerculesPageBytes : 0;
+  uint32_t start = crtc.start_address();
+  if (graphics) {
+    for (uint32_t y = 0; y < height; ++y) {
+      uint32_t row = y / scans, scan = y % scans;
+      uint32_t base = page + (scan & 3) * 0x2000 + (start + row * cols) * 2;
+      uint32_t* px = &out.pixels[size_t(y) * width];
+      for (uint32_t b = 0; b < cols * 2; ++b) {
+        uint8_t v = mem[(base + b) & mask];
+        for (int i = 0; i < 8; ++i) *px++ = (v << i & 0x80) ? kBrightWhite : 0;
+      }
+    }
+    return true;
+  }
+  bool blinking = r.mode_control & kMonoModeBlink;
+  uint32_t cursor = crtc.cursor_address();
+  uint8_t cstart = crtc.reg(k6845CursorStart);
+  bool show_cursor = (cstart & 0x60) != 0x20 && cursor_on(frame);
+  for (uint32_t row = 0; row < rows; ++row) {
+    for (uint32_t col = 0; col < cols; ++col) {
+      uint32_t at = start + row * cols + col;
+      uint8_t ch = mem[(page + at * 2) & mask];
+      uint8_t attr = mem[(page + at * 2 + 1) & mask];
+      uint32_t fg = (attr & 0x08) ? kBrightWhite : kNormalGrey;
+      uint32_t bg = 0;
+      if ((attr & 0x77) == 0x70) {  // reverse video
+        fg = 0;
+        bg = (!blinking && (attr & 0x80)) ? kBrightWhite : kNormalGrey;
+      } else if ((attr & 0x77) == 0) {
+        fg = 0;  // non-display
+      }
+      if (blinking && (attr & 0x80) && !blink_on(frame)) fg = bg;
+      bool underline = (attr & 0x07) == 0x01;
+      bool is_cursor = show_cursor && (at & 0x3FFF) == cursor;
+      for (uint32_t l = 0; l < scans; ++l) {
+        uint8_t bits = l < 14 ? kFont8x14[ch * 14 + l] : 0;
+        bool ninth = ch >= 0xC0 && ch <= 0xDF && (bits & 1);
+        if ((underline && l == scans - 1) || (is_cursor && l >= (cstart & 0x1F) && l <= crtc.reg(k6845CursorEnd))) {
+          bits = 0xFF;
+          ninth = true;
+        }
+        draw_cell_line(&out.pixels[size_t(row * scans + l) * width + col * 9], bits, ninth, 9, fg, bg);
+      }
+    }
+  }
+  return true;
+}
+
+bool text_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, TextScreen& out) {
+  bool graphics = hercules && (r.config & kHerculesAllowGraphics) && (r.mode_control & kMonoModeGraphics);
+  if (graphics) return false;
+  Crtc6845 crtc(const_cast<Crtc6845Regs&>(r.crtc));
+  uint32_t cols = crtc.reg(k6845HorizontalDisplayed);
+  uint32_t rows = crtc.reg(k6845VerticalDisplayed) & 0x7F;
+  if (cols == 0 || rows == 0) return false;
+  uint32_t mask = (hercules ? kHerculesMemoryBytes : kMdaMemoryBytes) - 1;
+  out.columns = uint16_t(cols);
+  out.rows = uint16_t(rows);
+  out.cells.resize(cols * rows);
+  uint32_t start = crtc.start_address();
+  for (uint32_t i = 0; i < cols * rows; ++i) {
+    uint32_t a = ((start + i) * 2) & mask;
+    out.cells[i] = uint16_t(ram.bytes[a] | ram.bytes[(a + 1) & mask] << 8);
+  }
+  uint32_t cursor = (crtc.cursor_address() - start) & 0x3FFF;
+  out.cursor_visible = (crtc.reg(k6845CursorStart) & 0x60) != 0x20 && cursor < cols * rows;
+  out.cursor_column = uint16_t(cursor % cols);
+  out.cursor_row = uint16_t(std::min<uint32_t>(cursor / cols, 0xFFFF));
+  return true;
+}
+
+// ---- EGA, VGA, MCGA, super VGA ----
+
+namespace {
+
+struct EgaVgaGeometry {
+  uint32_t width = 0;
+  uint32_t height = 0;       // picture lines
+  uint32_t scan_lines = 0;   // display lines after double scan
+  uint32_t row_height = 1;   // scan lines per character row
+  bool every_scan = false;   // row scan replaces address bits: each scan line differs
+  uint32_t shift = 0;        // address count -> plane offset
+};
+
+EgaVgaGeometry geometry_of(const EgaVgaChips& c) {
+  EgaVgaGeometry g;
+  bool text = !c.ac.graphics();
+  uint32_t chars = c.crtc.display_chars();
+  g.scan_lines = c.crtc.display_lines();
+  if (c.crtc.double_scan()) g.scan_lines /= 2;
+  g.row_height = c.crtc.char_height();
+  g.shift = (c.crtc.byte_mode() || c.crtc.doubleword()) ? 0 : 1;
+  if (text) {
+    g.width = chars * (c.seq.eight_dot_chars() ? 8 : 9);
+    g.height = g.scan_lines;
+    return g;
+  }
+  g.width = chars * ((c.vga && c.ac.pixel_double()) ? 4 : 8);
+  g.every_scan = c.crtc.cga_rows() || c.crtc.hercules_rows();
+  g.height = g.every_scan ? g.scan_lines : (g.scan_lines + g.row_height - 1) / g.row_height;
+  return g;
+}
+
+// Colour of each 4-bit attribute value, after the colour plane enable.
+void attribute_colours(const EgaVgaChips& c, uint32_t lut[16]) {
+  for (uint8_t v = 0; v < 16; ++v) {
+    uint8_t a = uint8_t(v & c.ac.plane_enable());
+    if (c.vga) {
+      lut[v] = c.dac.rgb(uint8_t(c.ac.dac_index(a) & c.dac.mask()));
+      continue;
+    }
+    uint8_t e = c.ac.palette(a);
+    if (c.card == DisplayCard::ega_mono) {
+      // Monochrome display: bit 3 video, bit 4 intensity.
+      static constexpr uint32_t kLevels[4] = {0x000000, 0xAAAAAA, 0x555555, 0xFFFFFF};
+      lut[v] = kLevels[(e >> 3 & 1) | (e >> 3 & 2)];
+    } else if (c.misc.negative_vsync()) {
+      lut[v] = ega_colour_rgb(e);  // enhanced display, 350-line timing: six colour bits
+    } else {
+      lut[v] = kIrgb[(e & 7) | (e >> 1 & 8)];  // 200-line timing: IRGB with bit 4 as intensity
+    }
+  }
+}
+
+uint32_t overscan_colour(const EgaVgaChips& c) {
+  if (c.vga) return c.dac.rgb(uint8_t(c.ac.overscan() & c.dac.mask()));
+  return c.card == DisplayCard::ega_mono ? 0 : ega_colour_rgb(c.ac.overscan());
+}
+
+// Plane offset of an address count on a scan line.
+inline uint32_t plane_address(const EgaVgaChips& c, const EgaVgaGeometry& g, uint32_t count, uint32_t scan) {
+  uint32_t a = count << g.shift;
+  if (g.shift) a |= (count >> (c.crtc.address_wrap_15() ? 15 : 13)) & 1;
+  if (c.crtc.cga_rows()) a = (a & ~0x2000u) | (scan & 1) << 13;
+  if (c.crtc.hercules_rows()) a = (a & ~0x4000u) | (scan >> 1 & 1) << 14;
+  return a & (c.plane_bytes - 1);
+}
+
+void render_ega_vga_text(const EgaVgaChips& c, const EgaVgaGeometry& g, const VideoRam& ram,
+                         uint64_t frame, Frame& out) {
+  const uint8_t* mem = ram.bytes;
+  uint32_t lut[16];
+  attribute_colours(c, lut);
+  uint32_t cell_w = c.seq.eight_dot_chars() ? 8 : 9;
+  uint32_t cols = c.crtc.display_chars();
+  uint32_t ch_h = g.row_height;
+  uint32_t rows = (g.height + ch_h - 1) / ch_h;
+  uint32_t pitch = c.crtc.pitch_counts();
+  uint32_t start = c.crtc.start_address();
+  uint32_t cursor = c.crtc.cursor_address();
+  bool show_cursor = !c.crtc.cursor_off() && cursor_on(frame);
+  uint32_t font_a = c.seq.font_offset_a(), font_b = c.seq.font_offset_b();
+  uint32_t pmask = c.plane_bytes - 1;
+  bool blinking = c.ac.blink();
+  bool line_graphics = c.ac.line_graphics();
+  uint32_t underline_line = c.crtc.underline_line();
+  uint32_t cursor_first = c.crtc.cursor_start(), cursor_last = c.crtc.cursor_end();
+  uint32_t width = g.width, height = g.height;
+  uint32_t* pixels = out.pixels.data();
+  for (uint32_t row = 0; row < rows; ++row) {
+    for (uint32_t col = 0; col < cols; ++col) {
+      uint32_t count = start + row * pitch + col;
+      uint32_t a = plane_address(c, g, count, 0);
+      uint8_t ch = mem[a * 4];
+      uint8_t attr = mem[a * 4 + 1];
+      uint8_t fgi = attr & 0x0F, bgi = uint8_t(attr >> 4);
+      if (blinking) {
+        bgi &= 7;
+        if ((attr & 0x80) && !blink_on(frame)) fgi = bgi;
+      }
+      uint32_t fg = lut[fgi], bg = lut[bgi];
+      uint32_t font = (font_a != font_b && (attr & 0x08)) ? font_a : font_b;
+      bool underline = (attr & 0x77) == 0x01;
+      bool is_cursor = show_cursor && (count & 0xFFFF) == cursor;
+      bool repeat_ninth = line_graphics && ch >= 0xC0 && ch <= 0xDF;
+      const uint8_t* glyph = &mem[2];
+      uint32_t glyph_at = font + ch * 32u;
+      for (uint32_t l = 0; l < ch_h; ++l) {
+        uint32_t y = row * ch_h + l;
+        if (y >= height) break;
+        uint8_t bits = glyph[((glyph_at + l) & pmask) * 4];
+        bool ninth = repeat_ninth && (bits & 1);
+        if ((underline && l == underline_line) || (is_cursor && l >= cursor_first && l <= cursor_last)) {
+          bits = 0xFF;
+          ninth = true;
+        }
+        draw_cell_line(&pixels[size_t(y) * width + col * cell_w], bits, ninth, cell_w, fg, bg);
+      }
+    }
+  }
+}
+
+void render_ega_vga_graphics(const EgaVgaChips& c, const EgaVgaGeometry& g, const VideoRam& ram, Frame& out) {
+  const uint8_t* mem = ram.bytes;
+  uint32_t cols = c.crtc.display_chars();
+  uint32_t pitch = c.crtc.pitch_counts();
+  uint32_t start = c.crtc.start_address();
+  bool mode256 = c.vga && c.ac.pixel_double();
+  bool interleave = c.gc.shift_interleave();
+  uint32_t lut16[16];
+  uint32_t lut256[256];
+  if (mode256) {
+    for (int i = 0; i < 256; ++i) lut256[i] = c.dac.rgb(uint8_t(i & c.dac.mask()));
+  } else {
+    attribute_colours(c, lut16);
+  }
+  // Two pixels at a time: a byte of two 4-bit values, the left pixel in the low nibble.
+  uint32_t pairs[256][2];
+  for (int i = 0; i < 256; ++i) {
+    pairs[i][0] = lut16[i & 0x0F];
+    pairs[i][1] = lut16[i >> 4];
+  }
+  uint32_t pmask = c.plane_bytes - 1;
+  for (uint32_t y = 0; y < g.height; ++y) {
+    uint32_t row = g.every_scan ? y / g.row_height : y;
+    uint32_t scan = g.every_scan ? y % g.row_height : 0;
+    uint32_t count = start + row * pitch;
+    uint32_t* px = &out.pixels[size_t(y) * g.width];
+    uint32_t first = plane_address(c, g, count, scan);
+    if (g.shift == 0 && !g.every_scan && first + cols <= pmask + 1) {
+      // Consecutive plane offsets without a wrap: read the row straight.
+      const uint8_t* p = &mem[first * 4];
+      if (mode256) {
+        for (uint32_t i = 0; i < cols * 4; ++i) px[i] = lut256[p[i]];
+      } else if (!interleave) {
+        for (uint32_t col = 0; col < cols; ++col, p += 4, px += 8) {
+          uint32_t v = kPlaneSpread.value[p[0]] | kPlaneSpread.value[p[1]] << 1 | kPlaneSpread.value[p[2]] << 2 |
+                       kPlaneSpread.value[p[3]] << 3;
+          for (int i = 0; i < 4; ++i) std::memcpy(px + 2 * i, pairs[v >> (8 * i) & 0xFF], sizeof pairs[0]);
+        }
+      }
+      if (mode256 || !interleave) continue;
+    }
+    for (uint32_t col = 0; col < cols; ++col, ++count) {
+      const uint8_t* p = &mem[plane_address(c, g, count, scan) * 4];
+      if (mode256) {
+        for (int i = 0; i < 4; ++i) *px++ = lut256[p[i]];
+      } else if (interleave) {
+        for (int half = 0; half < 2; ++half) {
+          uint8_t lo = p[half], hi = p[half + 2];
+          for (int i = 0; i < 4; ++i) {
+            int s = 6 - 2 * i;
+            *px++ = lut16[(lo >> s & 3) | (hi >> s & 3) << 2];
+          }
+        }
+      } else {
+        uint32_t v = kPlaneSpread.value[p[0]] | kPlaneSpread.value[p[1]] << 1 | kPlaneSpread.value[p[2]] << 2 |
+                     kPlaneSpread.value[p[3]] << 3;
+        for (int i = 0; i < 8; ++i) *px++ = lut16[v >> (4 * i) & 0x0F];
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool render_ega_vga(const EgaVgaChips& c, const VideoRam& ram, uint64_t frame, Frame& out) {
+  EgaVgaGeometry g = geometry_of(c);
+  if (!sane(g.width, g.height)) return false;
+  if (out.width != g.width || out.height != g.height) size_frame(out, g.width, g.height);
+  if (!c.ac.palette_source() || c.seq.screen_off()) {
+    std::fill(out.pixels.begin(), out.pixels.end(), c.seq.screen_off() ? 0 : overscan_colour(c));
+    return true;
+  }
+  if (c.ac.graphics()) render_ega_vga_graphics(c, g, ram, out);
+  else render_ega_vga_text(c, g, ram, frame, out);
+  return true;
+}
+
+bool text_ega_vga(const EgaVgaChips& c, const VideoRam& ram, TextScreen& out) {
+  if (c.ac.graphics()) return false;
+  EgaVgaGeometry g = geometry_of(c);
+  uint32_t cols = c.crtc.display_chars();
+  uint32_t rows = g.height / g.row_height;
+  if (!sane(g.width, g.height) || rows == 0) return false;
+  uint32_t pitch = c.crtc.pitch_counts();
+  uint32_t start = c.crtc.start_address();
+  out.columns = uint16_t(cols);
+  out.rows = uint16_t(rows);
+  out.cells.resize(cols * rows);
+  for (uint32_t row = 0; row < rows; ++row)
+    for (uint32_t col = 0; col < cols; ++col) {
+      uint32_t a = plane_address(c, g, start + row * pitch + col, 0);
+      out.cells[row * cols + col] = uint16_t(ram.bytes[a * 4] | ram.bytes[a * 4 + 1] << 8);
+    }
+  uint32_t cursor = c.crtc.cursor_address();
+  uint32_t rel = (cursor - start) & 0xFFFF;
+  out.cursor_visible = false;
+  if (pitch && rel / pitch < rows && rel % pitch < cols) {
+    out.cursor_row = uint16_t(rel / pitch);
+    out.cursor_column = uint16_t(rel % pitch);
+    out.cursor_visible = !c.crtc.cursor_off() && c.crtc.cursor_start() <= c.crtc.cursor_end();
+  }
+  return true;
+}
+
+}  // namespace pc

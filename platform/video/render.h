@@ -1,0 +1,36 @@
+// The renderer: turns an adapter's registers and video memory into the picture it shows at
+// its native resolution, and a text mode into character cells. It reads nothing else (no
+// BIOS variables), so modes programmed by hand show as they would on the card.
+//
+// EGA/VGA geometry comes from the CRT controller: width = (display end + 1) characters of
+// 8 or 9 dots (graphics: 8 pixels, or 4 in 256-colour mode, attribute 10h bit 6); lines =
+// vertical display end + 1, halved by double scan, one picture line per character row
+// unless the row scan counter replaces address bit 13/14 (CGA/Hercules-style rows). Line
+// pitch = offset register x 2 address counts; an address count fetches one byte of each
+// plane (shifted left once in word mode, not shifted in byte or doubleword mode).
+#pragma once
+#include <cstdint>
+
+#include "platform/machine/machine.h"
+#include "platform/video/cga.h"
+#include "platform/video/display.h"
+#include "platform/video/ega_vga.h"
+#include "platform/video/hercules.h"
+
+namespace pc {
+
+// `frame_number` drives the blink of characters (every 16 frames) and cursor (every 8).
+bool render_cga(const CgaRegs& r, const VideoRam& ram, uint64_t frame_number, Frame& out);
+bool render_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, uint64_t frame_number, Frame& out);
+bool render_ega_vga(const EgaVgaChips& c, const VideoRam& ram, uint64_t frame_number, Frame& out);
+
+bool text_cga(const CgaRegs& r, const VideoRam& ram, TextScreen& out);
+bool text_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, TextScreen& out);
+bool text_ega_vga(const EgaVgaChips& c, const VideoRam& ram, TextScreen& out);
+
+// 0x00RRGGBB of an EgaColour (six bits: secondary red, green, blue, red, green, blue).
+uint32_t ega_colour_rgb(uint8_t v);
+// 0x00RRGGBB of an IRGB colour number (0-15) as a CGA display shows it.
+uint32_t irgb_rgb(uint8_t n);
+
+}  // namespace pc

@@ -1,0 +1,282 @@
+#include "platform/video/render.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/video/display.h"
+#include "platform/video/vga_test_util.h"
+
+namespace pc {
+namespace {
+
+using namespace testing_video;
+
+uint32_t at(const Frame& f, uint32_t x, uint32_t y) { return f.pixels[size_t(y) * f.width + x]; }
+
+// Distinct channel values, so that a swapped channel shows.
+void load_test_dac(Machine& m) {
+  for (int i = 0; i < 256; ++i) set_dac(m, uint8_t(i), uint8_t(i % 64), uint8_t((i * 7 + 3) % 64), uint8_t((i * 13 + 20) % 64));
+}
+uint32_t test_dac_rgb(int i) { return widen6(uint8_t(i % 64), uint8_t((i * 7 + 3) % 64), uint8_t((i * 13 + 20) % 64)); }
+
+TEST(Render, Mode13hChainFour) {
+  auto m = boot_card(DisplayCard::vga);
+  program(*m, kMode13);
+  load_test_dac(*m);
+  m->write8(0xA0000 + 7 * 320 + 5, 0x41);
+  m->write8(0xA0000 + 7 * 320 + 6, 0x92);
+  m->write8(0xA0000 + 199 * 320 + 319, 0xFE);
+  Frame f;
+  ASSERT_TRUE(render_display(*m, f));
+  ASSERT_EQ(f.width, 320);
+  ASSERT_EQ(f.height, 200);
+  EXPECT_EQ(at(f, 5, 7), test_dac_rgb(0x41));
+  EXPECT_EQ(at(f, 6, 7), test_dac_rgb(0x92));
+  EXPECT_EQ(at(f, 4, 7), test_dac_rgb(0));
+  EXPECT_EQ(at(f, 319, 199), test_dac_rgb(0xFE));
+  m->out8(0x3C6, 0x0F);  // the pixel mask applies
+  ASSERT_TRUE(render_display(*m, f));
+  EXPECT_EQ(at(f, 5, 7), test_dac_rgb(0x01));
+}
+
+TEST(Render, Planar16ColoursThroughPaletteAndDac) {
+  auto m = boot_card(DisplayCard::vga);
+  program(*m, kMode12);
+  load_test_dac(*m);
+  m->in8(0x3DA);
+  m->out8(0x3C0, 0x05);
+  m->out8(0x3C0, 0x2D);  // colour 5 shows DAC entry 2Dh
+  m->out8(0x3C0, 0x20);
+  // Colour 5 at x 9 of line 3 through set/reset, as a plotting routine does.
+  m->out16(0x3CE, 0x0F01);
+  m->out16(0x3CE, 0x0500);
+  m->out16(0x3CE, 0x4008);
+  m->read8(0xA0000 + 3 * 80 + 1);
+  m->write8(0xA0000 + 3 * 80 + 1, 0xFF);
+  // Colour 12 over the whole last byte of the last line, through the map mask.
+  m->out16(0x3CE, 0x0001);
+  m->out16(0x3CE, 0xFF08);
+  m->out16(0x3C4, 0x0C02);
+  m->write8(0xA0000 + 479 * 80 + 79, 0xFF);
+  Frame f;
+  ASSERT_TRUE(render_display(*m, f));
+  ASSERT_EQ(f.width, 640);
+  ASSERT_EQ(f.height, 480);
+  EXPECT_EQ(at(f, 9, 3), test_dac_rgb(0x2D));
+  EXPECT_EQ(at(f, 8, 3), test_dac_rgb(0));
+  EXPECT_EQ(at(f, 10, 3), test_dac_rgb(0));
+  EXPECT_EQ(at(f, 632, 479), test_dac_rgb(12));
+  EXPECT_EQ(at(f, 639, 479), test_dac_rgb(12));
+  EXPECT_EQ(at(f, 631, 479), test_dac_rgb(0));
+  m->in8(0x3DA);
+  m->out8(0x3C0, 0x11);
+  m->out8(0x3C0, 0x07);
+  m->out8(0x3C0, 0x00);  // palette address source off: the overscan colour fills the screen
+  ASSERT_TRUE(render_display(*m, f));
+  EXPECT_EQ(at(f, 9, 3), test_dac_rgb(7));
+}
+
+TEST(Render, EgaPaletteRegistersGiveEgaColours) {
+  auto m = boot_card(DisplayCard::ega);
+  program(*m, kEgaMode10);
+  m->in8(0x3DA);
+  m->out8(0x3C0, 0x03);
+  m->out8(0x3C0, 0x2B);  // secondary red, primary green, both blues
+  m->out8(0x3C0, 0x20);
+  m->out16(0x3C4, 0x0302);
+  m->write8(0xA0000 + 349 * 80, 0x80);
+  Frame f;
+  ASSERT_TRUE(render_display(*m, f));
+  ASSERT_EQ(f.width, 640);
+  ASSERT_EQ(f.height, 350);
+  EXPECT_EQ(at(f, 0, 349), 0x55AAFFu);
+  EXPECT_EQ(at(f, 1, 349), 0x000000u);
+}
+
+TEST(Render, VgaTextUsesThePlane2FontNineDotCellsAndCursor) {
+  auto m = boot_card(DisplayCard::vga);
+  program(*m, kMode3);
+  load_test_dac(*m);
+  // A glyph of our own for character 41h: the top line full, then one dot at the left.
+  m->out16(0x3C4, 0x0402);
+  m->out16(0x3C4, 0x0604);
+  m->out16(0x3CE, 0x0406);
+  m->out16(0x3CE, 0x0005);
+  m->write8(0xA0000 + 0x41 * 32, 0xFF);
+  for (int l = 1; l < 16; ++l) m->write8(0xA0000 + 0x41 * 32 + uint32_t(l), 0x80);
+  m->write8(0xA0000 + 0xC4 * 32 + 4, 0x01);  // a line-graphics character: 9th dot repeats
+  program(*m, kMode3);
+  m->write8(0xB8000 + (2 * 80 + 3) * 2, 0x41);
+  m->write8(0xB8000 + (2 * 80 + 3) * 2 + 1, 0x1E);  // yellow-ish 0Eh on blue 1
+  m->write8(0xB8000 + (2 * 80 + 4) * 2, 0xC4);
+  m->write8(0xB8000 + (2 * 80 + 4) * 2 + 1, 0x07);
+  m->write8(0xB8000 + (10 * 80 + 7) * 2 + 1, 0x07);
+  m->out16(0x3D4, uint16_t(0x0E | ((10 * 80 + 7) >> 8) << 8));  // cursor at row 10 column 7
+  m->out16(0x3D4, uint16_t(0x0F | ((10 * 80 + 7) & 0xFF) << 8));
+  Frame f;
+  ASSERT_TRUE(render_display(*m, f));
+  ASSERT_EQ(f.width, 720);
+  ASSERT_EQ(f.height, 400);
+  uint32_t fg = test_dac_rgb(0x3E), bg = test_dac_rgb(0x01);  // palette 0Eh = 3Eh
+  EXPECT_EQ(at(f, 3 * 9, 2 * 16), fg);
+  EXPECT_EQ(at(f, 3 * 9 + 7, 2 * 16), fg);
+  EXPECT_EQ(at(f, 3 * 9 + 8, 2 * 16), bg);  // the ninth dot of an ordinary character is blank
+  EXPECT_EQ(at(f, 3 * 9 + 1, 2 * 16 + 1), bg);
+  EXPECT_EQ(at(f, 4 * 9 + 8, 2 * 16 + 4), test_dac_rgb(7));
+  EXPECT_EQ(at(f, 7 * 9 + 2, 10 * 16 + 13), test_dac_rgb(7));  // cursor lines 0Dh-0Eh
+  EXPECT_EQ(at(f, 7 * 9 + 2, 10 * 16 + 12), test_dac_rgb(0));
+  TextScreen t;
+  ASSERT_TRUE(read_text_screen(*m, t));
+  EXPECT_EQ(t.columns, 80);
+  EXPECT_EQ(t.rows, 25);
+  EXPECT_EQ(t.cells[2 * 80 + 3], 0x1E41);
+  EXPECT_EQ(t.cursor_row, 10);
+  EXPECT_EQ(t.cursor_column, 7);
+  EXPECT_TRUE(t.cursor_visible);
+  m->out16(0x3D4, 0x0709);  // 8-line characters: 50 rows
+  ASSERT_TRUE(read_text_screen(*m, t));
+  EXPECT_EQ(t.rows, 50);
+}
+
+TEST(Render, CgaFourColoursBothPalettesAndTwoColours) {
+  auto m = boot_card(DisplayCard::cga);
+  const uint8_t crtc[16] = {0x38, 0x28, 0x2D, 0x0A, 0x7F, 0x06, 0x64, 0x70, 0x02, 0x01, 0x06, 0x07, 0, 0, 0, 0};
+  for (uint8_t r = 0; r < 16; ++r) {
+    m->out8(kCgaIndexPort, r);
+    m->out8(kCgaDataPort, crtc[r]);
+  }
+  m->out8(kCgaModePort, 0x0A);
+  m->write8(0xB8000 + 0x2000 + 80, 0x1B);  // line 3: pixels 0, 1, 2, 3
+  const uint32_t irgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                             0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  const struct { uint8_t colour_select; uint32_t c0, c1, c2, c3; } cases[] = {
+      {0x01, irgb[1], irgb[2], irgb[4], irgb[6]},
+      {0x11, irgb[1], irgb[10], irgb[12], irgb[14]},
+      {0x24, irgb[4], irgb[3], irgb[5], irgb[7]},
+      {0x30, irgb[0], irgb[11], irgb[13], irgb[15]},
+  };
+  Frame f;
+  for (auto& c : cases) {
+    m->out8(kCgaColourPort, c.colour_select);
+    ASSERT_TRUE(render_display(*m, f));
+    ASSERT_EQ(f.width, 320);
+    ASSERT_EQ(f.height, 200);
+    EXPECT_EQ(at(f, 0, 3), c.c0);
+    EXPECT_EQ(at(f, 1, 3), c.c1);
+    EXPECT_EQ(at(f, 2, 3), c.c2);
+    EXPECT_EQ(at(f, 3, 3), c.c3);
+  }
+  m->out8(kCgaModePort, 0x1E);  // 640x200, foreground from the colour select
+  m->out8(kCgaColourPort, 0x0F);
+  ASSERT_TRUE(render_display(*m, f));
+  ASSERT_EQ(f.width, 640);
+  EXPECT_EQ(at(f, 3, 3), irgb[15]);
+  EXPECT_EQ(at(f, 2, 3), irgb[0]);
+}
+
+TEST(Render, HerculesGraphicsProgrammedByHandAndMdaText) {
+  auto m = boot_card(DisplayCard::hercules);
+  const uint8_t herc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
+  m->out8(kHerculesConfigPort, 0x01);
+  m->out8(kMonoModePort, 0x02);
+  for (uint8_t r = 0; r < 12; ++r) {
+    m->out8(kMonoIndexPort, r);
+    m->out8(kMonoDataPort, herc[r]);
+  }
+  m->out8(kMonoModePort, 0x0A);
+  m->write8(0xB0000 + (5 >> 2) * 90 + (5 & 3) * 0x2000 + 1, 0x01);  // x 15 of line 5
+  m->write8(0xB0000 + (347 >> 2) * 90 + (347 & 3) * 0x2000 + 89, 0x01);
+  Frame f;
+  ASSERT_TRUE(render_display(*m, f));
+  ASSERT_EQ(f.width, 720);
+  ASSERT_EQ(f.height, 348);
+  EXPECT_NE(at(f, 15, 5), 0u);
+  EXPECT_EQ(at(f, 14, 5), 0u);
+  EXPECT_EQ(at(f, 15, 4), 0u);
+  EXPECT_NE(at(f, 719, 347), 0u);
+  TextScreen t;
+  EXPECT_FALSE(read_text_screen(*m, t));
+
+  auto mda = boot_card(DisplayCard::mda);
+  const uint8_t text[12] = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
+  for (uint8_t r = 0; r < 12; ++r) {
+    mda->out8(kMonoIndexPort, r);
+    mda->out8(kMonoDataPort, text[r]);
+  }
+  mda->out8(kMonoModePort, 0x29);
+  mda->write8(0xB0000, ' ');
+  mda->write8(0xB0001, 0x70);  // reverse video
+  mda->write8(0xB0002, ' ');
+  mda->write8(0xB0003, 0x01);  // underline
+  ASSERT_TRUE(render_display(*mda, f));
+  ASSERT_EQ(f.width, 720);
+  ASSERT_EQ(f.height, 350);
+  EXPECT_NE(at(f, 4, 4), 0u);
+  EXPECT_EQ(at(f, 9 + 4, 4), 0u);
+  EXPECT_NE(at(f, 9 + 4, 13), 0u);
+  ASSERT_TRUE(read_text_screen(*mda, t));
+  EXPECT_EQ(t.columns, 80);
+  EXPECT_EQ(t.rows, 25);
+  EXPECT_EQ(t.cells[0], 0x7020);
+}
+
+TEST(Render, BankedSuperVga640x480) {
+  auto m = boot_card(DisplayCard::tseng);
+  VgaModeRegs r = kMode13;
+  r.misc = 0xE3;
+  const uint8_t crtc[25] = {0xC3, 0x9F, 0xA1, 0x86, 0xA6, 0x00, 0x0B, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00,
+                            0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x50, 0x40, 0xE7, 0x04, 0xA3, 0xFF};
+  for (int i = 0; i < 25; ++i) r.crtc[i] = crtc[i];
+  program(*m, r);
+  load_test_dac(*m);
+  m->out8(0x3CD, 0x00);
+  m->write8(0xA0000 + 0xFF00 + 255, 0x31);  // line 102, x 255: end of bank 0
+  m->out8(0x3CD, 0x11);
+  m->write8(0xA0000 + 0, 0x32);             // line 102, x 256: start of bank 1
+  m->out8(0x3CD, 0x44);
+  m->write8(0xA0000 + (479 * 640 + 639) - 4 * 0x10000, 0x33);
+  Frame f;
+  ASSERT_TRUE(render_display(*m, f));
+  ASSERT_EQ(f.width, 640);
+  ASSERT_EQ(f.height, 480);
+  EXPECT_EQ(at(f, 255, 102), test_dac_rgb(0x31));
+  EXPECT_EQ(at(f, 256, 102), test_dac_rgb(0x32));
+  EXPECT_EQ(at(f, 639, 479), test_dac_rgb(0x33));
+}
+
+TEST(Render, Unchained360x480) {
+  auto m = boot_card(DisplayCard::vga);
+  program(*m, kMode13);
+  load_test_dac(*m);
+  m->out16(0x3C4, 0x0604);
+  m->out16(0x3C4, 0x0100);
+  m->out8(0x3C2, 0xE7);
+  m->out16(0x3C4, 0x0300);
+  m->out8(0x3D4, 0x11);
+  m->out8(0x3D5, m->in8(0x3D5) & 0x7F);
+  const uint16_t pairs[] = {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x0D06, 0x3E07, 0x4009,
+                            0xEA10, 0xAC11, 0xDF12, 0x2D13, 0x0014, 0xE715, 0x0616, 0xE317};
+  for (uint16_t p : pairs) m->out16(0x3D4, p);
+  for (uint32_t x : {5u, 6u, 359u}) {
+    m->out16(0x3C4, uint16_t(0x02 | (1 << (x & 3)) << 8));
+    m->write8(0xA0000 + 2 * 90 + x / 4, uint8_t(0x50 + x % 64));
+  }
+  Frame f;
+  ASSERT_TRUE(render_display(*m, f));
+  ASSERT_EQ(f.width, 360);
+  ASSERT_EQ(f.height, 480);
+  EXPECT_EQ(at(f, 5, 2), test_dac_rgb(0x50 + 5));
+  EXPECT_EQ(at(f, 6, 2), test_dac_rgb(0x50 + 6));
+  EXPECT_EQ(at(f, 359, 2), test_dac_rgb(0x50 + 359 % 64));
+  EXPECT_EQ(at(f, 4, 2), test_dac_rgb(0));
+}
+
+TEST(Render, NoAdapterShowsNothing) {
+  auto m = boot_card(DisplayCard::none);
+  Frame f;
+  EXPECT_FALSE(render_display(*m, f));
+  TextScreen t;
+  EXPECT_FALSE(read_text_screen(*m, t));
+}
+
+}  // namespace
+}  // namespace pc
