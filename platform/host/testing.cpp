@@ -35,9 +35,9 @@ std::string make_temp_dir() {
 
 }  // namespace
 
-std::string bin_dir() { return env_or("VPC_BIN", "build/bin"); }
-std::string issue_dir() { return env_or("VPC_ISSUE", "build/issue"); }
-std::string source_dir() { return env_or("VPC_SOURCE", "."); }
+std::string bin_dir() { return env_or("VPC_BIN", VPC_BUILD_BIN); }
+std::string issue_dir() { return env_or("VPC_ISSUE", VPC_BUILD_ISSUE); }
+std::string source_dir() { return env_or("VPC_SOURCE", VPC_SOURCE_ROOT); }
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

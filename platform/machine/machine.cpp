@@ -112,7 +112,10 @@ void Machine::bind() {
   add_timed(pit_.get());
   mark_rom(0xC0000, 0xFFFFF);
   if (core_->profile.trace[0]) {
-    trace_ = std::fopen(core_->profile.trace, fresh_ ? "w" : "a");
+    // Every process appends, so that the lines of children started by exec are kept.
+    if (fresh_)
+      if (std::FILE* f = std::fopen(core_->profile.trace, "w")) std::fclose(f);
+    trace_ = std::fopen(core_->profile.trace, "a");
   }
   g_current = this;
 }

@@ -1,0 +1,748 @@
+// DOS on a machine booted inside the test process: the arena, names on drive C:, handles,
+// find first/next, the PSP and environment, critical errors and program images.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/dos/arena.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_state.h"
+#include "platform/dos/exec.h"
+#include "platform/dos/find.h"
+#include "platform/dos/native_tag.h"
+#include "platform/dos/paths.h"
+#include "platform/dos/psp.h"
+
+namespace pc::dos {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DosTest : public ::testing::Test {
+ protected:
+  void SetUp() override { boot(640); }
+  void TearDown() override {
+    machine_.reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  void boot(uint16_t memory_kb, const char* comspec = "C:\\COMMAND.COM") {
+    machine_.reset();
+    if (root_.empty()) {
+      char pattern[] = "/tmp/vpc-dos-XXXXXX";
+      root_ = mkdtemp(pattern);
+      drive_ = root_ + "/c";
+      fs::create_directories(drive_);
+    }
+    Profile p;
+    p.memory_kb = memory_kb;
+    p.window = false;
+    p.comspec_set = *comspec != 0;
+    std::strncpy(p.comspec, comspec, sizeof p.comspec - 1);
+    std::strncpy(p.drive_c, drive_.c_str(), sizeof p.drive_c - 1);
+    machine_ = Machine::boot(p);
+    install_dos(*machine_);
+    std::string error;
+    ASSERT_TRUE(start_dos_process(*machine_, "probe", " one two", error)) << error;
+    psp_ = current_psp(*machine_);
+  }
+
+  Machine& m() { return *machine_; }
+  uint16_t scratch() const { return uint16_t(psp_ + 0x10); }
+
+  Regs dos(Regs r) {
+    m().interrupt(0x21, r);
+    return r;
+  }
+  // A call with DS:DX at a name in scratch memory.
+  Regs with_name(uint16_t ax, const std::string& name, uint16_t cx = 0) {
+    m().write_block(linear(scratch(), 0), name.data(), uint32_t(name.size()));
+    m().write8(linear(scratch(), uint16_t(name.size())), 0);
+    Regs r;
+    r.ax = ax;
+    r.cx = cx;
+    r.ds = scratch();
+    r.dx = 0;
+    return dos(r);
+  }
+  uint16_t open(const std::string& name, uint8_t mode, uint16_t& error) {
+    Regs r = with_name(uint16_t(0x3D00 | mode), name);
+    error = r.carry() ? r.ax : 0;
+    return r.ax;
+  }
+  void write_host(const std::string& name, const std::string& bytes) {
+    std::ofstream(drive_ + "/" + name, std::ios::binary) << bytes;
+  }
+  std::vector<Mcb> chain() {
+    std::vector<Mcb> blocks;
+    uint16_t seg = state(m()).first_mcb;
+    for (int i = 0; i < 100; ++i) {
+      Mcb b = read_mcb(m(), seg);
+      blocks.push_back(b);
+      if (b.type != kMcbMiddle) break;
+      seg = b.next();
+    }
+    return blocks;
+  }
+
+  std::unique_ptr<Machine> machine_;
+  std::string root_, drive_;
+  uint16_t psp_ = 0;
+};
+
+TEST_F(DosTest, FirstProgramHasPspEnvironmentAndAllMemory) {
+  uint32_t base = linear(psp_, 0);
+  EXPECT_EQ(m().read16(base), 0x20CD);
+  EXPECT_EQ(m().read16(base + kPspTopSegment), 0xA000);
+  EXPECT_EQ(m().read8(base + kPspTail), 8);
+  std::string tail;
+  for (int i = 0; i < 9; ++i) tail.push_back(char(m().read8(base + kPspTail + 1 + uint32_t(i))));
+  EXPECT_EQ(tail, " one two\r");
+  for (uint32_t h = 0; h < 5; ++h) EXPECT_NE(m().read8(base + kPspJft + h), kJftUnused) << h;
+  for (uint32_t h = 5; h < 20; ++h) EXPECT_EQ(m().read8(base + kPspJft + h), kJftUnused) << h;
+  // Environment: COMSPEC, double NUL, word 1, the program's path.
+  uint16_t env = m().read16(base + kPspEnvironment);
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes.push_back(char(m().read8(linear(env, uint16_t(i)))));
+  std::string expected = std::string("COMSPEC=C:\\COMMAND.COM\0\0\1\0C:\\PROBE.EXE\0", 40);
+  EXPECT_EQ(bytes.substr(0, expected.size()), expected);
+  // Arena: the environment block, then the program's block to the end of memory.
+  std::vector<Mcb> blocks = chain();
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].type, kMcbMiddle);
+  EXPECT_EQ(blocks[0].owner, psp_);
+  EXPECT_EQ(uint16_t(blocks[0].segment + 1), env);
+  EXPECT_EQ(blocks[1].type, kMcbLast);
+  EXPECT_EQ(blocks[1].owner, psp_);
+  EXPECT_EQ(uint16_t(blocks[1].segment + 1), psp_);
+  EXPECT_EQ(blocks[1].next(), 0xA000);
+  Regs r;
+  r.ax = 0x6200;
+  EXPECT_EQ(dos(r).bx, psp_);
+  r.ax = 0x3000;
+  EXPECT_EQ(dos(r).al(), 5);
+}
+
+TEST_F(DosTest, EnvironmentWithoutComspec) {
+  boot(640, "");
+  uint16_t env = m().read16(linear(psp_, kPspEnvironment));
+  std::string bytes;
+  for (int i = 0; i < 18; ++i) bytes.push_back(char(m().read8(linear(env, uint16_t(i)))));
+  EXPECT_EQ(bytes, std::string("\0\0\1\0C:\\PROBE.EXE\0", 18));
+  EXPECT_TRUE(read_environment(m(), env).empty());
+}
+
+TEST_F(DosTest, AllocateFreeResizeWalkTheSameBlocks) {
+  Regs r;
+  r.ax = 0x4800;
+  r.bx = 0x100;
+  r = dos(r);
+  EXPECT_TRUE(r.carry());  // the first program holds all memory
+  EXPECT_EQ(r.ax, kErrInsufficientMemory);
+  EXPECT_EQ(r.bx, 0);
+
+  r = Regs{};
+  r.ax = 0x4A00;
+  r.es = psp_;
+  r.bx = 0x100;
+  ASSERT_FALSE(dos(r).carry());
+  std::vector<Mcb> blocks = chain();
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[1].size, 0x100);
+  EXPECT_EQ(blocks[1].type, kMcbMiddle);
+  EXPECT_EQ(blocks[2].owner, 0);
+  EXPECT_EQ(blocks[2].type, kMcbLast);
+  uint16_t free_size = blocks[2].size;
+
+  r = Regs{};
+  r.ax = 0x4800;
+  r.bx = 0xFFFF;
+  r = dos(r);
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, kErrInsufficientMemory);
+  EXPECT_EQ(r.bx, free_size);
+
+  r = Regs{};
+  r.ax = 0x4800;
+  r.bx = 0x40;
+  r = dos(r);
+  ASSERT_FALSE(r.carry());
+  uint16_t a = r.ax;
+  EXPECT_EQ(a, uint16_t(psp_ + 0x101));
+  EXPECT_EQ(read_mcb(m(), uint16_t(a - 1)).owner, psp_);
+  r = Regs{};
+  r.ax = 0x4800;
+  r.bx = 0x20;
+  uint16_t b = dos(r).ax;
+  EXPECT_EQ(b, uint16_t(a + 0x41));
+
+  // Growing `a` in place fails while `b` follows it; the most it can hold is its own size.
+  r = Regs{};
+  r.ax = 0x4A00;
+  r.es = a;
+  r.bx = 0x50;
+  r = dos(r);
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, kErrInsufficientMemory);
+  EXPECT_EQ(r.bx, 0x40);
+  // Once `b` is free, `a` grows over it.
+  r = Regs{};
+  r.ax = 0x4900;
+  r.es = b;
+  ASSERT_FALSE(dos(r).carry());
+  r = Regs{};
+  r.ax = 0x4A00;
+  r.es = a;
+  r.bx = 0x50;
+  ASSERT_FALSE(dos(r).carry());
+  EXPECT_EQ(read_mcb(m(), uint16_t(a - 1)).size, 0x50);
+  Mcb after = read_mcb(m(), uint16_t(a + 0x50));
+  EXPECT_EQ(after.owner, 0);
+  EXPECT_EQ(after.type, kMcbLast);
+  EXPECT_EQ(after.next(), 0xA000);
+
+  // Not a block: error 9, for free and resize alike.
+  r = Regs{};
+  r.ax = 0x4900;
+  r.es = uint16_t(a + 1);
+  r = dos(r);
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, kErrInvalidBlock);
+  r = Regs{};
+  r.ax = 0x4A00;
+  r.es = 0x1234;
+  r.bx = 1;
+  EXPECT_EQ(dos(r).ax, kErrInvalidBlock);
+
+  // Ending the program frees every block it owns.
+  release_process(m(), psp_);
+  for (const Mcb& blk : chain()) EXPECT_EQ(blk.owner, 0);
+}
+
+TEST_F(DosTest, HandMadeSplitAsTheViewerDoesIt) {
+  Regs r;
+  r.ax = 0x4A00;
+  r.es = psp_;
+  r.bx = 0x200;
+  ASSERT_FALSE(dos(r).carry());
+  // Find the arena: allocate 100 paragraphs, note the block in front, give it back.
+  r = Regs{};
+  r.ax = 0x4800;
+  r.bx = 100;
+  r = dos(r);
+  ASSERT_FALSE(r.carry());
+  uint16_t first = uint16_t(r.ax - 1);
+  r = Regs{};
+  r.ax = 0x4900;
+  r.es = uint16_t(first + 1);
+  ASSERT_FALSE(dos(r).carry());
+
+  // Walk with interrupts off and split the first free block of at least 0x300 by hand.
+  auto take = [&](uint16_t want) -> uint16_t {
+    m().set_interrupts_enabled(false);
+    uint16_t seg = first;
+    for (int guard = 0; guard < 1000; ++guard) {
+      uint8_t type = m().read8(linear(seg, 0));
+      uint16_t owner = m().read16(linear(seg, 1));
+      uint16_t size = m().read16(linear(seg, 3));
+      if (owner == 0 && size >= want) {
+        if (size > want) {
+          uint16_t rest = uint16_t(seg + want + 1);
+          m().write8(linear(rest, 0), type);
+          m().write16(linear(rest, 1), 0);
+          m().write16(linear(rest, 3), uint16_t(size - want - 1));
+          m().write8(linear(seg, 0), 'M');
+        }
+        m().write16(linear(seg, 1), psp_);
+        m().write16(linear(seg, 3), want);
+        m().set_interrupts_enabled(true);
+        return uint16_t(seg + 1);
+      }
+      if (type != 'M') break;
+      seg = uint16_t(seg + size + 1);
+    }
+    m().set_interrupts_enabled(true);
+    return 0;
+  };
+  uint16_t x = take(0x300);  // passes the 100-paragraph block it found the arena with
+  uint16_t y = take(0x10);   // fits in that one
+  ASSERT_NE(x, 0);
+  EXPECT_EQ(y, uint16_t(first + 1));
+  EXPECT_EQ(x, uint16_t(first + 1 + 100 + 1));
+  // DOS sees the same blocks: the next allocation comes after them, freeing works on them.
+  r = Regs{};
+  r.ax = 0x4800;
+  r.bx = 0x10;
+  r = dos(r);
+  ASSERT_FALSE(r.carry());
+  EXPECT_EQ(r.ax, uint16_t(y + 0x11));
+  r = Regs{};
+  r.ax = 0x4900;
+  r.es = x;
+  EXPECT_FALSE(dos(r).carry());
+  std::vector<Mcb> blocks = chain();
+  EXPECT_EQ(blocks.back().type, kMcbLast);
+  EXPECT_EQ(blocks.back().next(), 0xA000);
+  for (size_t i = 0; i + 1 < blocks.size(); ++i) EXPECT_EQ(blocks[i].type, kMcbMiddle);
+  // The rest of the first block and the freed x lie side by side: 48h merges them.
+  r = Regs{};
+  r.ax = 0x4800;
+  r.bx = 0x100;
+  EXPECT_EQ(dos(r).ax, uint16_t(y + 0x22));
+
+  // A damaged control block shows as a trashed arena.
+  m().write8(linear(uint16_t(y - 1), 0), 'X');
+  r = Regs{};
+  r.ax = 0x4800;
+  r.bx = 0x1000;
+  r = dos(r);
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, kErrArenaTrashed);
+}
+
+TEST_F(DosTest, HostileNamesStayInsideDriveC) {
+  std::ofstream(root_ + "/secret.txt") << "outside";
+  fs::create_symlink(root_ + "/secret.txt", drive_ + "/LINK.TXT");
+  fs::create_symlink(root_, drive_ + "/OUT");
+  write_host("INSIDE.TXT", "in");
+  fs::create_symlink(drive_ + "/INSIDE.TXT", drive_ + "/GOOD.TXT");
+  auto listing = [&]() {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root_, fs::directory_options::none))
+      names.insert(e.path().string());
+    return names;
+  };
+  std::set<std::string> before = listing();
+  const std::string long_name(200, 'A');
+  const std::vector<std::string> names = {
+      "..\\secret.txt", "..\\x",        "C:\\..\\..\\etc\\passwd", "/etc/passwd", "\\etc\\passwd",
+      "D:\\x",          "c:..\\x",      long_name,                 "SUB\\..\\..\\x", "LINK.TXT",
+      "OUT\\secret.txt", "A\x01" "B",   "TOOLONGNAME.TXT",         "A.LONG",      "...",
+      "\\\\server\\x",  "C:\\",         "",                        "A*.TXT",      "x\\",
+  };
+  for (const std::string& name : names) {
+    for (uint16_t ax : {uint16_t(0x3D02), uint16_t(0x3C00)}) {
+      Regs r = with_name(ax, name);
+      if (!r.carry()) {
+        Regs c;
+        c.ax = 0x3E00;
+        c.bx = r.ax;
+        dos(c);
+      }
+      EXPECT_TRUE(r.carry()) << "'" << name << "' ax=" << std::hex << ax;
+      if (r.carry()) {
+        EXPECT_TRUE(r.ax == 2 || r.ax == 3 || r.ax == 5) << "'" << name << "' error " << r.ax;
+      }
+    }
+  }
+  // A NUL ends the name: what follows it is never looked at.
+  Regs r = with_name(0x3C00, std::string("NUL1.TXT\0/../../x", 17));
+  EXPECT_FALSE(r.carry());
+  EXPECT_TRUE(fs::exists(drive_ + "/NUL1.TXT"));
+  // A symlink that stays inside works.
+  uint16_t error = 0;
+  open("good.txt", 0, error);
+  EXPECT_EQ(error, 0);
+  std::set<std::string> after = listing();
+  after.erase(drive_ + "/NUL1.TXT");
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(std::ifstream(root_ + "/secret.txt").rdbuf() ? std::string("outside") : "", "outside");
+}
+
+TEST_F(DosTest, NamesMatchHostFilesWithoutCaseAndNewOnesAreUpperCase) {
+  write_host("ReadMe.txt", "abc");
+  fs::create_directories(drive_ + "/Sub");
+  write_host("Sub/Data.Bin", "xyz");
+  for (const char* name : {"README.TXT", "readme.txt", "C:\\ReAdMe.TxT", ".\\README.TXT", "sub\\data.bin",
+                           "C:/SUB/./DATA.BIN"}) {
+    uint16_t error = 0;
+    uint16_t h = open(name, 0, error);
+    EXPECT_EQ(error, 0) << name;
+    Regs c;
+    c.ax = 0x3E00;
+    c.bx = h;
+    dos(c);
+  }
+  uint16_t error = 0;
+  open("SUB\\NONE.TXT", 0, error);
+  EXPECT_EQ(error, kErrFileNotFound);
+  open("NONE\\DATA.BIN", 0, error);
+  EXPECT_EQ(error, kErrPathNotFound);
+  Regs r = with_name(0x3C00, "sub\\new.txt");
+  ASSERT_FALSE(r.carry());
+  EXPECT_TRUE(fs::exists(drive_ + "/Sub/NEW.TXT"));
+
+  // The current directory applies to relative names.
+  r = with_name(0x3B00, "sub");
+  ASSERT_FALSE(r.carry());
+  open("DATA.BIN", 0, error);
+  EXPECT_EQ(error, 0);
+  r = Regs{};
+  r.ax = 0x4700;
+  r.ds = scratch();
+  r.si = 0x100;
+  ASSERT_FALSE(dos(r).carry());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(m().memory() + linear(scratch(), 0x100))), "SUB");
+  EXPECT_TRUE(with_name(0x3B00, "..").carry());
+  EXPECT_TRUE(with_name(0x3B00, "README.TXT").carry());
+  EXPECT_FALSE(with_name(0x3B00, "\\").carry());
+  r = Regs{};
+  r.ax = 0x1900;
+  EXPECT_EQ(dos(r).al(), 2);
+}
+
+TEST_F(DosTest, HandlesReadWriteSeekTruncateAndRunOut) {
+  Regs r = with_name(0x3C00, "data.bin");
+  ASSERT_FALSE(r.carry());
+  uint16_t h = r.ax;
+  EXPECT_EQ(h, 5);
+  const char text[] = "0123456789";
+  m().write_block(linear(scratch(), 0x200), text, 10);
+  r = Regs{};
+  r.ax = 0x4000;
+  r.bx = h;
+  r.cx = 10;
+  r.ds = scratch();
+  r.dx = 0x200;
+  EXPECT_EQ(dos(r).ax, 10);
+  struct Seek {
+    uint8_t origin;
+    int32_t offset;
+    uint32_t expected;
+  };
+  for (const Seek& s : {Seek{0, 3, 3}, Seek{1, 2, 5}, Seek{2, -4, 6}, Seek{1, -6, 0}}) {
+    r = Regs{};
+    r.ax = uint16_t(0x4200 | s.origin);
+    r.bx = h;
+    r.cx = uint16_t(uint32_t(s.offset) >> 16);
+    r.dx = uint16_t(s.offset);
+    r = dos(r);
+    EXPECT_FALSE(r.carry());
+    EXPECT_EQ(uint32_t(r.dx) << 16 | r.ax, s.expected) << int(s.origin) << " " << s.offset;
+  }
+  // A write of no bytes cuts the file at the position.
+  r = Regs{};
+  r.ax = 0x4200;
+  r.bx = h;
+  r.dx = 4;
+  dos(r);
+  r = Regs{};
+  r.ax = 0x4000;
+  r.bx = h;
+  r.cx = 0;
+  EXPECT_FALSE(dos(r).carry());
+  EXPECT_EQ(fs::file_size(drive_ + "/DATA.BIN"), 4u);
+  // Device information: a file on drive C: (written), the console.
+  r = Regs{};
+  r.ax = 0x4400;
+  r.bx = h;
+  EXPECT_EQ(dos(r).dx, 0x0002);
+  r = Regs{};
+  r.ax = 0x4400;
+  r.bx = 1;
+  EXPECT_EQ(dos(r).dx & 0x80, 0x80);
+  r = Regs{};
+  r.ax = 0x3E00;
+  r.bx = h;
+  EXPECT_FALSE(dos(r).carry());
+  EXPECT_EQ(dos(r).ax, kErrInvalidHandle);
+  r = Regs{};
+  r.ax = 0x3F00;
+  r.bx = 19;
+  r.cx = 1;
+  EXPECT_EQ(dos(r).ax, kErrInvalidHandle);
+  // Read-only access refuses writes; the read gets what is there.
+  uint16_t error = 0;
+  h = open("DATA.BIN", 0, error);
+  r = Regs{};
+  r.ax = 0x4000;
+  r.bx = h;
+  r.cx = 1;
+  EXPECT_EQ(dos(r).ax, kErrAccessDenied);
+  r = Regs{};
+  r.ax = 0x3F00;
+  r.bx = h;
+  r.cx = 100;
+  r.ds = scratch();
+  r.dx = 0x300;
+  EXPECT_EQ(dos(r).ax, 4);
+  // Twenty handles per program: five standard ones, then fifteen files, then error 4.
+  int opened = 1;
+  while (true) {
+    open("DATA.BIN", 0, error);
+    if (error) break;
+    ++opened;
+  }
+  EXPECT_EQ(opened, 15);
+  EXPECT_EQ(error, kErrTooManyOpenFiles);
+  EXPECT_EQ(open("DATA.BIN", 7, error), kErrInvalidAccess);
+}
+
+TEST_F(DosTest, FindFirstNextWithWildcards) {
+  for (const char* name : {"a.txt", "B.TXT", "c.dat", "NOEXT", "LONGFILENAME.TXT", "two.dots.txt", "sp ace.txt",
+                           ".hidden"})
+    write_host(name, "12345");
+  fs::create_directories(drive_ + "/sub");
+  write_host("sub/inner.gif", "GIF");
+  Regs r;
+  r.ax = 0x1A00;
+  r.ds = scratch();
+  r.dx = 0x400;
+  dos(r);
+  auto names = [&](const std::string& pattern, uint16_t attributes, uint16_t& error) {
+    std::vector<std::string> found;
+    Regs f = with_name(0x4E00, pattern, attributes);
+    while (!f.carry()) {
+      found.emplace_back(reinterpret_cast<const char*>(m().memory() + linear(scratch(), 0x400 + kFindName)));
+      f = Regs{};
+      f.ax = 0x4F00;
+      f = dos(f);
+    }
+    error = f.ax;
+    return found;
+  };
+  struct Case {
+    const char* pattern;
+    uint16_t attributes;
+    std::vector<std::string> expected;
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {"*.*", 0, {"A.TXT", "B.TXT", "C.DAT", "NOEXT"}, kErrNoMoreFiles},
+      {"*.*", kAttrDirectory, {"A.TXT", "B.TXT", "C.DAT", "NOEXT", "SUB"}, kErrNoMoreFiles},
+      {"*.TXT", 0, {"A.TXT", "B.TXT"}, kErrNoMoreFiles},
+      {"?.txt", 0, {"A.TXT", "B.TXT"}, kErrNoMoreFiles},
+      {"*", 0, {"NOEXT"}, kErrNoMoreFiles},
+      {"NO*.*", 0, {"NOEXT"}, kErrNoMoreFiles},
+      {"A*.T?", 0, {}, kErrNoMoreFiles},
+      {"sub\\*.gif", 0, {"INNER.GIF"}, kErrNoMoreFiles},
+      {"C:\\SUB\\*.*", 0, {"INNER.GIF"}, kErrNoMoreFiles},
+      {"*.xyz", 0, {}, kErrNoMoreFiles},
+      {"none\\*.*", 0, {}, kErrPathNotFound},
+      {"..\\*.*", 0, {}, kErrPathNotFound},
+  };
+  for (const Case& c : cases) {
+    uint16_t error = 0;
+    EXPECT_EQ(names(c.pattern, c.attributes, error), c.expected) << c.pattern;
+    EXPECT_EQ(error, c.error) << c.pattern;
+  }
+  // A symlink leading out of drive C: is not listed; one that stays inside is.
+  std::ofstream(root_ + "/secret.txt") << "outside";
+  fs::create_symlink(root_ + "/secret.txt", drive_ + "/OUT.TXT");
+  fs::create_symlink(drive_ + "/a.txt", drive_ + "/IN.TXT");
+  uint16_t error = 0;
+  EXPECT_EQ(names("*.TXT", 0, error), (std::vector<std::string>{"A.TXT", "B.TXT", "IN.TXT"}));
+  // The record of one match.
+  with_name(0x4E00, "c.dat", 0);
+  uint32_t at = linear(scratch(), 0x400);
+  EXPECT_EQ(m().read8(at + kFindAttribute), kAttrArchive);
+  EXPECT_EQ(m().read16(at + kFindSize), 5);
+  EXPECT_EQ(m().read16(at + kFindSize + 2), 0);
+  EXPECT_GE(m().read16(at + kFindDate) >> 9, 40);  // after 2020
+}
+
+TEST_F(DosTest, CriticalErrorHookAndTheHandlersAnswer) {
+  write_host("DATA.TXT", "x");
+  std::vector<int> calls;
+  uint8_t answer = 0;
+  FarPtr handler = m().register_handler([&](Regs& r) {
+    calls.push_back(r.di);
+    EXPECT_EQ(r.ah() & 0x80, 0);  // a disk error
+    EXPECT_EQ(r.al(), 2);         // drive C:
+    r.set_al(answer);
+  });
+  Regs r;
+  r.ax = 0x2524;
+  r.ds = handler.segment;
+  r.dx = handler.offset;
+  dos(r);
+  auto arm = [&](uint16_t times) {
+    CriticalHook& hook = state(m()).critical;
+    std::strcpy(hook.operation, "open");
+    std::strcpy(hook.name, "DATA.TXT");
+    hook.remaining = times;
+  };
+  uint16_t error = 0;
+  arm(1);
+  answer = 3;  // fail
+  open("data.txt", 0, error);
+  EXPECT_EQ(error, kErrFailOnCritical);
+  arm(1);
+  answer = 0;  // ignore: the call goes on
+  open("data.txt", 0, error);
+  EXPECT_EQ(error, 0);
+  arm(2);
+  answer = 1;  // retry: asked again until the error is gone
+  open("data.txt", 0, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(calls.size(), 4u);
+  open("OTHER.TXT", 0, error);
+  EXPECT_EQ(calls.size(), 4u);
+}
+
+TEST_F(DosTest, DefaultCriticalHandlerFails) {
+  write_host("DATA.TXT", "x");
+  CriticalHook& hook = state(m()).critical;
+  std::strcpy(hook.operation, "open");
+  std::strcpy(hook.name, "*");
+  hook.remaining = 1;
+  uint16_t error = 0;
+  open("data.txt", 0, error);
+  EXPECT_EQ(error, kErrFailOnCritical);
+}
+
+TEST(NativeTag, FoundOnlyWithASafeName) {
+  std::vector<uint8_t> image(64, 0x90);
+  ASSERT_TRUE(write_native_tag(image, 10, "vun"));
+  std::string program;
+  ASSERT_TRUE(find_native_tag(image.data(), image.size(), program));
+  EXPECT_EQ(program, "vun");
+  for (const char* bad : {"../bin/sh", "/bin/sh", "", ".hidden", "a b", "x/y"}) {
+    std::string tag = std::string(kNativeTagPrefix) + bad;
+    std::vector<uint8_t> hostile(tag.begin(), tag.end());
+    hostile.push_back(0);
+    EXPECT_FALSE(find_native_tag(hostile.data(), hostile.size(), program)) << bad;
+    EXPECT_FALSE(write_native_tag(image, 0, bad)) << bad;
+  }
+  std::string unterminated = std::string(kNativeTagPrefix) + "vun";
+  EXPECT_FALSE(find_native_tag(reinterpret_cast<const uint8_t*>(unterminated.data()), unterminated.size(), program));
+}
+
+TEST(ProgramImage, HeadersAreCheckedAndRelocationsApplied) {
+  ProgramImage image;
+  std::vector<uint8_t> exe = make_native_exe("dos_probe");
+  ASSERT_EQ(parse_program_image(exe, image), 0);
+  EXPECT_TRUE(image.exe);
+  EXPECT_EQ(image.native, "dos_probe");
+  EXPECT_EQ(image.max_paragraphs, 0xFFFFu);
+  std::vector<uint8_t> com = make_native_com("command");
+  ASSERT_EQ(parse_program_image(com, image), 0);
+  EXPECT_FALSE(image.exe);
+  std::vector<uint8_t> plain(100, 0x90);
+  EXPECT_EQ(parse_program_image(plain, image), kErrBadFormat);
+  EXPECT_EQ(parse_program_image(std::vector<uint8_t>(0x10000, 0x90), image), kErrInsufficientMemory);
+  std::vector<uint8_t> truncated(exe.begin(), exe.begin() + 20);
+  EXPECT_EQ(parse_program_image(truncated, image), kErrBadFormat);
+  std::vector<uint8_t> bad_header = exe;
+  bad_header[8] = 0xFF;  // header larger than the file
+  EXPECT_EQ(parse_program_image(bad_header, image), kErrBadFormat);
+  std::vector<uint8_t> bad_relocation = exe;
+  bad_relocation[6] = 200;  // relocation table past the end of the file
+  EXPECT_EQ(parse_program_image(bad_relocation, image), kErrBadFormat);
+}
+
+TEST_F(DosTest, ImageLoadedAtPspPlus10hWithRelocations) {
+  std::vector<uint8_t> exe = make_native_exe("vun");
+  // One relocation: the word at load-module offset 0x40 gets the load segment added.
+  exe[6] = 1;
+  exe.resize(exe.size() + 0x60, 0);
+  exe[0x18] = 0x1C;  // relocation table at 1Ch: offset 0040h, segment 0000h
+  exe[0x1C] = 0x40;
+  exe[0x1D] = 0x00;
+  exe[0x1E] = 0x00;
+  exe[0x1F] = 0x00;
+  exe[0x40 + 0x40] = 0x34;
+  exe[0x40 + 0x41] = 0x12;
+  uint32_t size = uint32_t(exe.size());
+  exe[2] = uint8_t(size % 512);
+  exe[3] = uint8_t((size % 512) >> 8);
+  exe[4] = uint8_t((size + 511) / 512);
+  std::string path = drive_ + "/VUN9.EXE";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(exe.data()), std::streamsize(exe.size()));
+  std::string error;
+  ASSERT_TRUE(start_dos_process_from_image(m(), path, " /KEY", error)) << error;
+  uint16_t psp = current_psp(m());
+  uint16_t load = uint16_t(psp + 0x10);
+  EXPECT_EQ(m().read16(linear(load, 0)), 0x20CD);  // the stub's code
+  EXPECT_EQ(m().read16(linear(load, 0x40)), uint16_t(0x1234 + load));
+  EXPECT_EQ(m().read8(linear(psp, kPspTail)), 5);
+  EXPECT_EQ(m().read16(linear(psp, kPspTopSegment)), 0xA000);
+  EXPECT_FALSE(start_dos_process_from_image(m(), drive_ + "/missing.exe", "", error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DosTest, ExecFailsCleanlyBeforeRunningAnything) {
+  write_host("PLAIN.COM", std::string(100, '\x90'));
+  Regs r;
+  r.ax = 0x4A00;
+  r.es = psp_;
+  r.bx = 0x100;
+  dos(r);
+  std::vector<Mcb> before = chain();
+  struct Case {
+    const char* name;
+    uint16_t error;
+  };
+  for (const Case& c : {Case{"MISSING.EXE", kErrFileNotFound}, Case{"NODIR\\X.EXE", kErrPathNotFound},
+                        Case{"PLAIN.COM", kErrBadFormat}, Case{"..\\X.EXE", kErrPathNotFound}}) {
+    r = with_name(0x4B00, c.name);
+    EXPECT_TRUE(r.carry()) << c.name;
+    EXPECT_EQ(r.ax, c.error) << c.name;
+  }
+  std::vector<Mcb> after = chain();
+  ASSERT_EQ(before.size(), after.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i].owner, after[i].owner);
+}
+
+TEST(DosNames, WildcardFormsAndMatching) {
+  EXPECT_EQ(fcb_form("*.*"), "???????????");
+  EXPECT_EQ(fcb_form("A*.T?"), "A???????T? ");
+  EXPECT_EQ(fcb_form("readme"), "README     ");
+  EXPECT_TRUE(fcb_match(fcb_form("?.TXT"), fcb_form("A.TXT")));
+  EXPECT_TRUE(fcb_match(fcb_form("A?.TXT"), fcb_form("A.TXT")));
+  EXPECT_FALSE(fcb_match(fcb_form("*"), fcb_form("A.TXT")));
+  EXPECT_TRUE(valid_83("FILE-1_~.$$$"));
+  for (const char* bad : {"", ".", "..", "NINECHARS.TXT", "A.TXTX", "A.B.C", "SP ACE", "A+B", "A.", "\x81.TXT"})
+    EXPECT_FALSE(valid_83(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace pc::dos
+
+namespace pc::dos {
+namespace {
+
+// Damaged program files and odd names: every outcome is a DOS error or a bounded result.
+TEST(OutsideInput, DamagedImagesAndNamesFailCleanly) {
+  std::vector<uint8_t> exe = make_native_exe("vun");
+  exe[6] = 1;  // one relocation entry, inside the header's padding
+  uint32_t seed = 12345;
+  auto next = [&]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    std::vector<uint8_t> file = exe;
+    for (int k = 0; k < 3; ++k) file[next() % 0x20] = uint8_t(next());
+    if (round % 7 == 0) file.resize(next() % (file.size() + 1));
+    ProgramImage image;
+    uint16_t error = parse_program_image(file, image);
+    ASSERT_TRUE(error == 0 || error == kErrBadFormat || error == kErrInsufficientMemory) << error;
+    if (error) continue;
+    EXPECT_LE(image.load_module.size(), file.size());
+    EXPECT_GE(image.max_paragraphs, image.min_paragraphs);
+    for (uint32_t at : image.relocations)
+      EXPECT_LE(at + 2, image.min_paragraphs * 16) << "relocation outside the loaded program";
+  }
+  std::vector<std::string> parts;
+  for (int round = 0; round < 4000; ++round) {
+    std::string name;
+    size_t length = next() % 20;
+    for (size_t i = 0; i < length; ++i) name.push_back(char("C:\\/.*?aZ~\x01 "[next() % 14]));
+    if (split_dos_path("SUB", name, parts, round % 2 == 0) != 0) continue;
+    for (const std::string& p : parts) {
+      EXPECT_TRUE(valid_83(p, true)) << name;
+      EXPECT_NE(p, "..");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pc::dos

@@ -1,0 +1,201 @@
+#include "platform/dos/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace pc::dos {
+
+namespace {
+
+constexpr size_t kNameChars = 8;
+constexpr size_t kExtensionChars = 3;
+
+bool valid_name_char(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= 'a' && c <= 'z') return true;
+  if (c >= '0' && c <= '9') return true;
+  constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
+  return kPunctuation.find(char(c)) != std::string_view::npos;
+}
+
+std::string real_path(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (!realpath(path.c_str(), buffer)) return {};
+  return buffer;
+}
+
+bool inside(const std::string& path, const std::string& root) {
+  if (root.empty() || path.empty()) return false;
+  if (path == root) return true;
+  std::string prefix = root.back() == '/' ? root : root + "/";
+  return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool read_dos_name(Machine& m, uint16_t segment, uint16_t offset, std::string& name) {
+  name.clear();
+  for (uint32_t i = 0; i < kMaxPathBytes; ++i) {
+    uint8_t c = m.read8(linear(segment, uint16_t(offset + i)));
+    if (c == 0) return true;
+    name.push_back(char(c));
+  }
+  return false;
+}
+
+bool valid_83(std::string_view name, bool wildcards) {
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > kNameChars || ext.size() > kExtensionChars) return false;
+  if (dot != std::string_view::npos && ext.empty() && !wildcards) return false;  // "NAME."
+  for (std::string_view part : {base, ext})
+    for (char c : part)
+      if (!valid_name_char(uint8_t(c)) && !(wildcards && (c == '?' || c == '*'))) return false;
+  return true;
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
+
+std::string fcb_form(std::string_view name) {
+  std::string out(kNameChars + kExtensionChars, ' ');
+  size_t dot = name.find('.');
+  std::string_view parts[2] = {name.substr(0, dot),
+                               dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1)};
+  size_t starts[2] = {0, kNameChars};
+  size_t widths[2] = {kNameChars, kExtensionChars};
+  for (int p = 0; p < 2; ++p) {
+    for (size_t i = 0; i < parts[p].size() && i < widths[p]; ++i) {
+      if (parts[p][i] == '*') {
+        for (size_t j = i; j < widths[p]; ++j) out[starts[p] + j] = '?';
+        break;
+      }
+      out[starts[p] + i] = upper(parts[p].substr(i, 1))[0];
+    }
+  }
+  return out;
+}
+
+bool fcb_match(std::string_view pattern, std::string_view name) {
+  if (pattern.size() != name.size()) return false;
+  for (size_t i = 0; i < pattern.size(); ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+uint16_t split_dos_path(std::string_view current_dir, std::string_view name, std::vector<std::string>& components,
+                        bool wildcards) {
+  components.clear();
+  bool has_drive = name.size() >= 2 && name[1] == ':';
+  if (has_drive) {
+    if (upper(name.substr(0, 1))[0] != 'C') return 15;
+    name.remove_prefix(2);
+  } else if (name.empty()) {
+    return 3;
+  }
+  bool from_root = !name.empty() && (name[0] == '\\' || name[0] == '/');
+  if (from_root) {
+    name.remove_prefix(1);
+  } else {
+    std::string_view dir = current_dir;
+    while (!dir.empty()) {
+      size_t sep = dir.find('\\');
+      components.emplace_back(dir.substr(0, sep));
+      if (sep == std::string_view::npos) break;
+      dir.remove_prefix(sep + 1);
+    }
+  }
+  if (name.empty()) return 0;  // "C:\" (the root) or "C:" (the current directory)
+  // Each component up to the next separator; "." stays, ".." and empty ones are refused.
+  while (true) {
+    size_t sep = name.find_first_of("\\/");
+    std::string_view part = name.substr(0, sep);
+    bool last = sep == std::string_view::npos;
+    if (part != ".") {
+      if (part.empty() || !valid_83(part, wildcards && last)) return 3;
+      components.push_back(upper(part));
+    }
+    if (last) break;
+    name.remove_prefix(sep + 1);
+  }
+  return 0;
+}
+
+std::vector<HostEntry> list_host_directory(const std::string& host_dir) {
+  std::vector<HostEntry> entries;
+  DIR* d = opendir(host_dir.c_str());
+  if (!d) return entries;
+  while (dirent* e = readdir(d)) {
+    std::string_view host = e->d_name;
+    if (host == "." || host == ".." || !valid_83(host)) continue;
+    entries.push_back({upper(host), std::string(host)});
+  }
+  closedir(d);
+  std::sort(entries.begin(), entries.end(), [](const HostEntry& a, const HostEntry& b) {
+    return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.host_name < b.host_name;
+  });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const HostEntry& a, const HostEntry& b) { return a.dos_name == b.dos_name; }),
+                entries.end());
+  return entries;
+}
+
+uint16_t map_to_host(Machine& m, const std::vector<std::string>& components, bool may_be_new, std::string& host_path,
+                     bool& exists) {
+  std::string root = real_path(m.profile().drive_c);
+  if (root.empty()) return 3;
+  std::string path = root;
+  exists = true;
+  for (size_t i = 0; i < components.size(); ++i) {
+    bool last = i + 1 == components.size();
+    std::vector<HostEntry> entries = list_host_directory(path);
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const HostEntry& e) { return e.dos_name == components[i]; });
+    if (it == entries.end()) {
+      if (!last) return 3;
+      if (!may_be_new) return 2;
+      exists = false;
+      path += "/" + components[i];
+      break;
+    }
+    path += "/" + it->host_name;
+    if (!last) {
+      struct stat st {};
+      if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+    }
+  }
+  // Whatever the host entries are (symlinks included), the result must lie inside drive C:.
+  std::string resolved = real_path(exists ? path : path.substr(0, path.rfind('/')));
+  if (!inside(resolved, root)) return 5;
+  if (exists) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) path = resolved;
+  }
+  host_path = path;
+  return 0;
+}
+
+bool inside_drive(Machine& m, const std::string& host_path) {
+  return inside(real_path(host_path), real_path(m.profile().drive_c));
+}
+
+bool is_device_name(std::string_view component, std::string& device) {
+  std::string base = upper(component.substr(0, component.find('.')));
+  for (const char* name : {"CON", "NUL", "AUX", "PRN"})
+    if (base == name) {
+      device = name;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,56 @@
+// DOS names on drive C:. A DOS name ("C:\SUB\FILE.TXT", "file.txt", "..\x") is split into
+// upper-case 8.3 components from the root of the drive, then mapped component by component
+// to the host directory that is drive C:, matching host entries without regard to case.
+// Nothing can reach outside that directory: "..", other drives, control bytes, names that
+// are not 8.3, and host symlinks that lead out all fail with a DOS error.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine/machine.h"
+
+namespace pc::dos {
+
+inline constexpr uint32_t kMaxPathBytes = 128;  // a DOS path with its NUL
+
+// Reads an ASCIIZ name at seg:off; false when no NUL comes within kMaxPathBytes.
+bool read_dos_name(Machine& m, uint16_t segment, uint16_t offset, std::string& name);
+
+// A valid DOS 8.3 component ("NAME.EXT"; letters of either case), optionally with ? and *.
+bool valid_83(std::string_view name, bool wildcards = false);
+std::string upper(std::string_view text);
+// "NAME.EXT" -> the 11-byte blank-padded FCB form; '*' fills the rest of its part with '?'.
+std::string fcb_form(std::string_view name);
+// DOS wildcard match of two FCB forms ('?' in the pattern matches any byte, blanks too).
+bool fcb_match(std::string_view pattern, std::string_view name);
+
+// Splits a DOS name into its components from the drive's root, applying the current
+// directory and "." components. Returns 0 or a DOS error (3 for a bad path, 15 for another
+// drive). With `wildcards`, the last component may hold ? and *.
+uint16_t split_dos_path(std::string_view current_dir, std::string_view name, std::vector<std::string>& components,
+                        bool wildcards = false);
+
+// The host entries of a host directory that DOS can see: valid 8.3 names, sorted by their
+// upper-case form, each upper-case name once.
+struct HostEntry {
+  std::string dos_name;   // upper case
+  std::string host_name;  // as on the host
+};
+std::vector<HostEntry> list_host_directory(const std::string& host_dir);
+
+// Maps components (from split_dos_path) to a host path inside drive C:. All but the last
+// must be existing directories (else 3). The last must exist unless `may_be_new` (else 2);
+// a new last component gets its upper-case name. Returns 0 or a DOS error (5 when the
+// entry resolves, through a symlink, outside drive C:).
+uint16_t map_to_host(Machine& m, const std::vector<std::string>& components, bool may_be_new, std::string& host_path,
+                     bool& exists);
+
+// Does this existing host path (symlinks followed) lie inside drive C:?
+bool inside_drive(Machine& m, const std::string& host_path);
+
+// Is this component a character device name (CON, NUL, AUX, PRN, with any extension)?
+bool is_device_name(std::string_view component, std::string& device);
+
+}  // namespace pc::dos

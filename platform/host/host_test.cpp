@@ -1,0 +1,117 @@
+// Whole runs of the probe program headless: the script drives the mouse and keyboard, shots
+// and text dumps come out, and the machine ends as the harness contract says.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/dos/native_tag.h"
+#include "platform/host/testing.h"
+
+namespace pc {
+namespace {
+
+using testing::RunOptions;
+using testing::RunResult;
+
+RunResult run_probe(const std::string& mode, const std::string& script, std::map<std::string, std::string> env = {}) {
+  RunOptions o;
+  o.program = "host_probe";
+  o.script = script;
+  o.timeout_seconds = 60;
+  if (!mode.empty()) env["PROBE_MODE"] = mode;
+  o.env = env;
+  return testing::run_headless(o);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST(HeadlessRun, ScriptedClicksShotAndDumpInGraphics) {
+  RunResult r = run_probe("",
+                          "0.5 click 321 101\n"
+                          "+0.3 shot q.png\n"
+                          "+0   text q.txt\n"
+                          "+0.2 mouse 7 199\n"
+                          "+0.1 click 600 190 right\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> expected = {
+      "ready", "buttons 1 x 320 y 101", "buttons 0 x 320 y 101", "buttons 2 x 600 y 190", "buttons 0 x 600 y 190",
+  };
+  EXPECT_EQ(lines(r.out), expected);
+  testing::Image shot;
+  ASSERT_TRUE(r.shot("q.png", shot));
+  ASSERT_EQ(shot.width, 320);
+  ASSERT_EQ(shot.height, 200);
+  EXPECT_EQ(shot.at(0, 0), 0xFF0000u);
+  EXPECT_EQ(shot.at(319, 0), 0x00FF00u);
+  EXPECT_EQ(shot.at(0, 199), 0x0000FFu);
+  // The cursor stood at 160,101 (shown): the shot has the picture alone.
+  EXPECT_EQ(shot.at(160, 101), 0xFFFF00u);
+  EXPECT_EQ(shot.at(162, 106), 0xFFFF00u);
+  EXPECT_EQ(r.text("q.txt"), "");  // a graphics mode has no text to dump
+  // Script lines and the mouse calls are in the trace, at their times.
+  auto fired = r.trace_lines("script line 1");
+  ASSERT_FALSE(fired.empty());
+  EXPECT_EQ(fired[0].substr(0, 4), "0.50");
+}
+
+TEST(HeadlessRun, TextDumpAndTypedKeys) {
+  RunResult r = run_probe("text", "0.5 text screen.txt\n+0.1 type \"q\"\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{"ready", "key 1071"}));
+  auto dump = r.text_lines("screen.txt");
+  ASSERT_EQ(dump.size(), 25u);
+  EXPECT_EQ(dump[0], "Probe é╔═╗");
+  EXPECT_EQ(dump[1], "");
+}
+
+TEST(HeadlessRun, AChildProcessGoesOnWithTheSameScript) {
+  RunOptions o;
+  o.program = "host_probe";
+  o.env["PROBE_MODE"] = "parent";
+  std::vector<uint8_t> com = dos::make_native_com("host_probe");
+  o.files.push_back({"CHILD.COM", std::string(com.begin(), com.end())});
+  o.script = "0.3 text child.txt\n0.5 key a\n1.5 key b\n";
+  RunResult r = testing::run_headless(o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{"ready", "key 1e61", "parent key 3062"}));
+  auto dump = r.text_lines("child.txt");  // taken while the child ran
+  ASSERT_FALSE(dump.empty());
+  EXPECT_EQ(dump[0], "Probe é╔═╗");
+}
+
+TEST(HeadlessRun, TheEndsOfARun) {
+  struct Case {
+    const char* what;
+    const char* script;
+    std::map<std::string, std::string> env;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no script: nothing will come", "", {}, 124, "waits for input"},
+      {"script used up", "0.2 mouse 5 5\n", {}, 124, "script is used up"},
+      {"quit", "0.2 quit\n0.5 key esc\n", {}, 124, "quit"},
+      {"bad script", "0.2 key esc\nx key esc\n", {}, 125, "line 2: a line starts with a time"},
+      {"a key ends it", "0.2 key esc\n", {}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult r = run_probe("idle", c.script, c.env);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+TEST(HeadlessRun, WithoutAMouseDriverTheProbeSaysSo) {
+  RunResult r = run_probe("", "1 click 1 1\n", {{"VPC_MOUSE", "0"}});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "no mouse\n");
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,34 @@
+// What the host layer writes for a run: PNG shots of the display and UTF-8 text dumps of the
+// text screen, both into the shots folder.
+//
+// Text dumps: one line per screen row, each ended by '\n', every row of the screen present;
+// characters are converted from code page 437 (control-code cells as their glyphs, NUL as a
+// blank); attributes are dropped and blanks at the end of a row are trimmed. In a graphics
+// mode the dump is an empty file.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/machine/machine.h"
+#include "platform/video/display.h"
+
+namespace pc {
+
+// 8-bit RGB PNG of a frame at its own resolution.
+bool write_png(const std::string& path, const Frame& frame, std::string& error);
+
+// The UTF-8 form of one code page 437 byte.
+void append_cp437_as_utf8(uint8_t c, std::string& out);
+// The code page 437 byte of the UTF-8 character at `text[at]` (advancing `at`), or -1 when the
+// character has none.
+int cp437_from_utf8(std::string_view text, size_t& at);
+// The text dump of a screen (format above).
+std::string text_dump(const TextScreen& screen);
+
+// The shot and text actions: write the display into `name` under the shots folder. False
+// with a message when there is nothing to write or the file cannot be written.
+bool write_shot(Machine& m, const std::string& name, std::string& error);
+bool write_text_dump(Machine& m, const std::string& name, std::string& error);
+
+}  // namespace pc

@@ -1,0 +1,18 @@
+// The window presenter (SDL2): shows the display at 4:3 with sharp integer scaling, takes the
+// host keyboard by scan code and the host mouse, and sounds the PC speaker. It lives in the
+// first process of the machine and is driven by the machine's present hook.
+//
+// Closing the window ends the machine with status 0 (the user switched it off, which is an
+// ordinary end, not a failure). Presenting never waits for vsync, so the machine's clock and
+// the program's pace never depend on the host display.
+#pragma once
+#include <string>
+
+#include "platform/machine/machine.h"
+
+namespace pc {
+
+// Opens the window; false with a message when there is no window to be had.
+bool start_window(Machine& m, std::string& error);
+
+}  // namespace pc

@@ -1,0 +1,149 @@
+// The window in a real X server (Xvfb): the probe program draws four coloured quarters in
+// mode 13h and reports what INT 33h and INT 16h give it; xdotool clicks and types into the
+// window, ImageMagick takes a picture of it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/host/testing.h"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The window is 960x720 at first: mode 13h fills it, 3 window pixels to each of the picture's
+// columns and 3.6 to each of its lines.
+constexpr const char* kScenario = R"(#!/bin/sh
+out=$1; probe=$2
+VPC_DISPLAY=window VPC_MACHINE=vga "$probe" > "$out/probe.txt" 2> "$out/probe.err" &
+pid=$!
+i=0
+while ! grep -q ready "$out/probe.txt" 2>/dev/null; do
+  i=$((i+1)); [ $i -gt 200 ] && break; sleep 0.1
+done
+wid=$(xdotool search --sync --name '^host_probe$' | head -1)
+xdotool getwindowgeometry --shell "$wid" > "$out/geometry.txt"
+xdotool windowfocus "$wid"; sleep 0.3
+xdotool mousemove --window "$wid" 238 520; sleep 0.3
+xdotool mousemove --window "$wid" 480 360; sleep 0.3
+xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.3
+xdotool key Up; sleep 0.1; xdotool key shift+Tab; sleep 0.1; xdotool key alt+q; sleep 0.5
+import -window "$wid" "$out/window.png"
+xdotool mousemove --window "$wid" 100 100; sleep 0.1
+xdotool mousedown 3; sleep 0.2; xdotool mouseup 3
+i=0
+while kill -0 $pid 2>/dev/null; do
+  i=$((i+1)); [ $i -gt 100 ] && kill $pid; sleep 0.1
+done
+wait $pid
+echo $? > "$out/status.txt"
+)";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool near_colour(uint32_t p, uint32_t want) {
+  for (int shift : {16, 8, 0}) {
+    int a = int(p >> shift & 0xFF), b = int(want >> shift & 0xFF);
+    if (std::abs(a - b) > 40) return false;
+  }
+  return true;
+}
+
+TEST(Window, ClicksKeysAndPictureInARealWindow) {
+#if !VPC_HAVE_SDL
+  GTEST_SKIP() << "built without SDL2";
+#endif
+  for (const char* tool : {"xvfb-run", "xdotool", "import"})
+    if (!have(tool)) GTEST_SKIP() << tool << " is missing";
+  std::string probe = testing::bin_dir() + "/host_probe";
+  ASSERT_TRUE(fs::exists(probe)) << probe;
+  fs::path out = fs::temp_directory_path() / ("vpc-window-" + std::to_string(getpid()));
+  fs::create_directories(out);
+  ASSERT_TRUE(testing::write_file((out / "scenario.sh").string(), kScenario));
+  std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh " + (out / "scenario.sh").string() +
+                        " " + out.string() + " " + probe + " > " + (out / "xvfb.txt").string() + " 2>&1";
+  std::system(command.c_str());
+
+  auto reported = lines_of(testing::read_file((out / "probe.txt").string()));
+  std::string err = testing::read_file((out / "probe.err").string());
+  std::string geometry = testing::read_file((out / "geometry.txt").string());
+  SCOPED_TRACE("probe stderr: " + err + "\ngeometry: " + geometry);
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported[0], "ready");
+  EXPECT_NE(geometry.find("WIDTH=960"), std::string::npos);
+  EXPECT_NE(geometry.find("HEIGHT=720"), std::string::npos);
+  // The middle of the window is the middle of the screen: x 320 of 0-639, y 100 of 0-199.
+  const std::vector<std::string> expected = {
+      "ready",          "buttons 1 x 320 y 100", "buttons 0 x 320 y 100", "key 4800", "key 0f00", "key 1000",
+      "buttons 2 x 66 y 28", "buttons 0 x 66 y 28",
+  };
+  EXPECT_EQ(reported, expected);
+  EXPECT_EQ(testing::read_file((out / "status.txt").string()), "0\n");
+
+  testing::Image window;
+  ASSERT_TRUE(testing::read_png((out / "window.png").string(), window));
+  ASSERT_EQ(window.width, 960);
+  ASSERT_EQ(window.height, 720);
+  EXPECT_TRUE(near_colour(window.at(240, 180), 0xFF0000)) << std::hex << window.at(240, 180);
+  EXPECT_TRUE(near_colour(window.at(720, 180), 0x00FF00)) << std::hex << window.at(720, 180);
+  // The arrow stood in the blue quarter before the click: nothing of it may be left behind.
+  int not_blue = 0;
+  for (int y = 362; y < 720; ++y)
+    for (int x = 0; x < 478; ++x) not_blue += !near_colour(window.at(x, y), 0x0000FF);
+  EXPECT_EQ(not_blue, 0);
+  EXPECT_TRUE(near_colour(window.at(720, 540), 0xFFFF00)) << std::hex << window.at(720, 540);
+  // The arrow stands at the clicked point: picture pixel (162, 105) is inside it, white.
+  EXPECT_TRUE(near_colour(window.at(487, 380), 0xFFFFFF)) << std::hex << window.at(487, 380);
+  // Sharp scaling: a column of the picture is three window columns of one colour.
+  EXPECT_EQ(window.at(477, 100), window.at(479, 100));
+  EXPECT_NE(window.at(479, 100), window.at(480, 100));
+
+  if (!::testing::Test::HasFailure()) fs::remove_all(out);
+}
+
+// The probe sounds 1000 Hz for one second through PIT channel 2 and port 61h; SDL's disk
+// audio driver records what the window plays.
+TEST(Window, TheSpeakerSoundsAsASquareWave) {
+#if !VPC_HAVE_SDL
+  GTEST_SKIP() << "built without SDL2";
+#endif
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing";
+  std::string probe = testing::bin_dir() + "/host_probe";
+  fs::path out = fs::temp_directory_path() / ("vpc-audio-" + std::to_string(getpid()));
+  fs::create_directories(out);
+  std::string audio = (out / "audio.raw").string();
+  std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio +
+                        " VPC_DISPLAY=window PROBE_MODE=beep timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' " +
+                        probe + " > " + (out / "probe.txt").string() + " 2>&1";
+  int status = std::system(command.c_str());
+  EXPECT_EQ(status, 0) << testing::read_file((out / "probe.txt").string());
+  std::string bytes = testing::read_file(audio);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  size_t first = 0, last = samples.size();
+  while (first < samples.size() && samples[first] == 0) ++first;
+  while (last > first && samples[last - 1] == 0) --last;
+  ASSERT_GT(last - first, 1000u) << "no tone in " << samples.size() << " samples";
+  int changes = 0;
+  for (size_t i = first + 1; i < last; ++i) changes += (samples[i] > 0) != (samples[i - 1] > 0);
+  double seconds = double(last - first) / 44100;
+  EXPECT_NEAR(seconds, 1.0, 0.15);
+  EXPECT_NEAR(changes / 2.0 / seconds, 1000.0, 20.0);
+  fs::remove_all(out);
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,116 @@
+// The video BIOS's functions, shared by its files: the mode set, the text and pixel
+// services, and the register helpers they program the adapter with.
+#pragma once
+#include <cstdint>
+
+#include "platform/machine/machine.h"
+#include "platform/video/bios_modes.h"
+
+namespace pc::vbios {
+
+// BIOS data area: the video variables.
+namespace bda {
+inline constexpr uint32_t kEquipment = 0x410;
+inline constexpr uint32_t kMode = 0x449;
+inline constexpr uint32_t kColumns = 0x44A;      // word
+inline constexpr uint32_t kPageBytes = 0x44C;    // word
+inline constexpr uint32_t kPageStart = 0x44E;    // word
+inline constexpr uint32_t kCursor = 0x450;       // 8 words: column low, row high
+inline constexpr uint32_t kCursorShape = 0x460;  // word: end low, start high
+inline constexpr uint32_t kPage = 0x462;
+inline constexpr uint32_t kCrtcPort = 0x463;     // word
+inline constexpr uint32_t kModeControl = 0x465;
+inline constexpr uint32_t kPalette = 0x466;
+inline constexpr uint32_t kRowsMinus1 = 0x484;
+inline constexpr uint32_t kCharHeight = 0x485;   // word
+inline constexpr uint32_t kEgaInfo = 0x487;
+inline constexpr uint32_t kEgaSwitches = 0x488;
+inline constexpr uint32_t kVgaFlags = 0x489;
+inline constexpr uint32_t kDccIndex = 0x48A;
+inline constexpr uint32_t kSavePointer = 0x4A8;  // far pointer
+}  // namespace bda
+
+// Bits of 0040:0087.
+inline constexpr uint8_t kEgaInfoNoCursorEmulation = 0x01;
+inline constexpr uint8_t kEgaInfoMonochrome = 0x02;
+inline constexpr uint8_t kEgaInfoKeepMemory = 0x80;
+// Bits of 0040:0089.
+inline constexpr uint8_t kVgaFlagActive = 0x01;
+inline constexpr uint8_t kVgaFlagGreySumming = 0x02;
+inline constexpr uint8_t kVgaFlagMonoDisplay = 0x04;
+inline constexpr uint8_t kVgaFlagNoDefaultPalette = 0x08;
+inline constexpr uint8_t kVgaFlag400Lines = 0x10;
+inline constexpr uint8_t kVgaFlagDisplaySwitch = 0x40;
+inline constexpr uint8_t kVgaFlag200Lines = 0x80;
+
+// Ports.
+inline constexpr uint16_t kMonoCrtcIndex = 0x3B4;
+inline constexpr uint16_t kMonoModeControl = 0x3B8;
+inline constexpr uint16_t kMonoStatus = 0x3BA;
+inline constexpr uint16_t kHerculesConfig = 0x3BF;
+inline constexpr uint16_t kAttrPort = 0x3C0;
+inline constexpr uint16_t kAttrReadPort = 0x3C1;
+inline constexpr uint16_t kMiscWrite = 0x3C2;
+inline constexpr uint16_t kSeqIndex = 0x3C4;
+inline constexpr uint16_t kSeqData = 0x3C5;
+inline constexpr uint16_t kDacMask = 0x3C6;
+inline constexpr uint16_t kDacReadIndex = 0x3C7;
+inline constexpr uint16_t kDacWriteIndex = 0x3C8;
+inline constexpr uint16_t kDacData = 0x3C9;
+inline constexpr uint16_t kMiscRead = 0x3CC;
+inline constexpr uint16_t kTsengSegment = 0x3CD;
+inline constexpr uint16_t kGcIndex = 0x3CE;
+inline constexpr uint16_t kGcData = 0x3CF;
+inline constexpr uint16_t kColourCrtcIndex = 0x3D4;
+inline constexpr uint16_t kCgaModeControl = 0x3D8;
+inline constexpr uint16_t kCgaColourSelect = 0x3D9;
+inline constexpr uint16_t kColourStatus = 0x3DA;
+
+// The video BIOS's own state beside the BIOS data area (shared machine record).
+struct VideoBiosState {
+  uint8_t dcc_active = 0;      // display combination codes of INT 10h AH=1Ah
+  uint8_t dcc_alternate = 0;
+  uint16_t svga_bank = 0;      // the bank this BIOS call selected last (FFFFh: none yet)
+};
+VideoBiosState& state(Machine& m);
+
+void int10(Machine& m, Regs& r);
+// INT 10h AH=00h: false when the card has no such mode (nothing changed then).
+bool set_mode(Machine& m, uint8_t al);
+// The mode the BIOS data area names, as the table describes it.
+bool current_mode(Machine& m, ModeInfo& info);
+
+// Register helpers.
+void seq_write(Machine& m, uint8_t index, uint8_t value);
+void gc_write(Machine& m, uint8_t index, uint8_t value);
+void crtc_write(Machine& m, uint8_t index, uint8_t value);
+uint8_t crtc_read(Machine& m, uint8_t index);
+void attr_write(Machine& m, uint8_t index, uint8_t value);  // leaves the display enabled
+uint8_t attr_read(Machine& m, uint8_t index);               // VGA only
+uint16_t crtc_port(Machine& m);
+void select_svga_bank(Machine& m, uint8_t bank);
+void load_text_font(Machine& m, const uint8_t* glyphs, uint8_t height, uint16_t first, uint16_t count,
+                    uint8_t block);
+// Far pointer of a ROM font by height (8, 14, 16); null when the card has none.
+FarPtr rom_font(Machine& m, uint8_t height);
+
+// Text and pixel services (bios_text.cpp).
+void set_cursor_shape(Machine& m, uint16_t cx);
+void set_cursor_position(Machine& m, uint8_t page, uint8_t row, uint8_t column);
+void set_active_page(Machine& m, uint8_t page);
+void scroll(Machine& m, bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+            uint8_t right);
+uint16_t read_char_attr(Machine& m, uint8_t page);
+void write_char(Machine& m, uint8_t ch, uint8_t page, uint8_t attr, uint16_t count, bool with_attr);
+void teletype(Machine& m, uint8_t ch, uint8_t colour);
+// Moves the cursor of the active page one cell on, to the next line and scrolling as needed.
+void advance_cursor(Machine& m);
+void write_pixel(Machine& m, uint16_t x, uint16_t y, uint8_t colour, uint8_t page);
+uint8_t read_pixel(Machine& m, uint16_t x, uint16_t y, uint8_t page);
+
+// Functionality and state (functionality.cpp).
+void display_combination(Machine& m, Regs& r);
+void functionality_state(Machine& m, Regs& r);
+void initial_display_combination(Machine& m);
+
+}  // namespace pc::vbios

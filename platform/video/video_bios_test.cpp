@@ -1,0 +1,854 @@
+// The video BIOS on every machine profile: what detection code finds (the adapter test of
+// the self-displaying pictures and the viewer's hardware probes, written here as small
+// functions of their own), the state a mode set leaves in the BIOS data area and the
+// registers, teletype output and scrolling, and the row counts of the text fonts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/bios/bios.h"
+#include "platform/bios/fonts.h"
+#include "platform/machine/cpu.h"
+#include "platform/video/display.h"
+#include "platform/video/video.h"
+
+namespace pc {
+namespace {
+
+std::unique_ptr<Machine> boot(DisplayCard card) {
+  Profile profile;
+  profile.card = card;
+  std::strncpy(profile.machine, card_name(card), sizeof profile.machine - 1);
+  profile.window = false;
+  auto m = Machine::boot(profile);
+  install_bios(*m);
+  install_video(*m);
+  return m;
+}
+
+Regs int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  Regs r;
+  r.ax = ax, r.bx = bx, r.cx = cx, r.dx = dx;
+  intr(0x10, r);
+  return r;
+}
+
+uint32_t tick_count() {
+  Regs r;
+  r.ax = 0x0000;
+  intr(0x1A, r);
+  return uint32_t(r.cx) << 16 | r.dx;
+}
+
+// ---- the self-displaying picture's adapter detection ----
+
+constexpr uint16_t kNoAdapter = 0xFFFF;
+
+bool probe_hercules() {
+  for (;;) {
+    uint32_t before = tick_count();
+    if (in8(0x3BA) & 0x80) return true;
+    if (tick_count() != before) return false;
+  }
+}
+
+bool probe_video_ram(uint16_t segment) {
+  for (uint16_t i = 0; i < 16; ++i) {
+    uint16_t word = (i & 1) ? 0x00FF : 0xFF00;
+    poke16(segment, uint16_t(i * 2), word);
+    if (peek16(segment, uint16_t(i * 2)) != word) return false;
+  }
+  return true;
+}
+
+// Without a video ROM: CGA memory first, then a Hercules card's.
+uint16_t detect_adapter() {
+  if (peek16(0xC000, 0) != 0xAA55) {
+    if (probe_video_ram(0xB800)) return 1;
+    if (probe_video_ram(0xB000) && probe_hercules()) return 7;
+    return kNoAdapter;
+  }
+  Regs r;
+  r.ax = 0x1B00, r.bx = 0, r.es = 0x0050, r.di = 0x0000;
+  intr(0x10, r);
+  if (r.al() == 0x1B) {
+    uint16_t off = peek16(0x0050, 0), seg = peek16(0x0050, 2);
+    uint8_t b0 = peek8(seg, off), b1 = peek8(seg, uint16_t(off + 1)), b2 = peek8(seg, uint16_t(off + 2));
+    uint8_t mode = int10(0x0F00).al();
+    if (mode == 7 && (b0 & 0x80)) return probe_hercules() ? 7 : kNoAdapter;
+    if (b2 & 0x02) return 9;
+    return (b1 & 0x80) || (b2 & 0x01) ? 3 : 1;
+  }
+  uint8_t mode = int10(0x0F00).al();
+  if (mode == 7) return probe_hercules() ? 7 : kNoAdapter;
+  return 3;
+}
+
+// ---- the viewer's hardware probes ----
+
+struct Flags {
+  bool cga = false, mono = false, ega_colour = false, ega_mono = false, ega_64k = false;
+  bool enhanced_display = false, hercules = false, ps2_bios = false, analog_display = false;
+  bool v7_bios = false, v7_chip = false, orchid_genoa = false, paradise = false, svga_512k = false;
+  bool cga_32k = false, no_snow = false;
+};
+
+bool probe_adapter(uint16_t segment, uint16_t port) {
+  uint16_t kept = peek16(segment, 0);
+  poke16(segment, 0, 0x1234);
+  bool ok = peek16(segment, 0) == 0x1234;
+  if (ok) {
+    poke16(segment, 0, 0xEDCB);
+    ok = peek16(segment, 0) == 0xEDCB;
+  }
+  poke16(segment, 0, kept);
+  if (!ok) return false;
+  out8(port, 0x0F);
+  uint8_t old = in8(uint16_t(port + 1));
+  out8(uint16_t(port + 1), 0x5A);
+  for (int i = 0; i < 20; ++i) in8(0x80);
+  uint8_t back = in8(uint16_t(port + 1));
+  out8(uint16_t(port + 1), old);
+  return back == 0x5A;
+}
+
+uint8_t indexed_read(uint16_t port, uint8_t index) {
+  out8(port, index);
+  return in8(uint16_t(port + 1));
+}
+
+void indexed_write(uint16_t port, uint8_t index, uint8_t value) {
+  out8(port, index);
+  out8(uint16_t(port + 1), value);
+}
+
+bool probe_v7_registers() {
+  uint8_t kept = indexed_read(0x3D4, 0x0C);
+  indexed_write(0x3D4, 0x0C, 0);
+  uint8_t id = indexed_read(0x3D4, 0x1F);
+  bool found = false;
+  indexed_write(0x3C4, 0x06, uint8_t(id << 4 | id >> 4));
+  if (in8(0x3C5) == 0) {
+    indexed_write(0x3C4, 0x06, id);
+    found = in8(0x3C5) == 1;
+  }
+  indexed_write(0x3D4, 0x0C, kept);
+  return found;
+}
+
+Flags detect_hardware() {
+  Flags f;
+  f.cga = probe_adapter(0xB800, 0x3D4);
+  f.mono = probe_adapter(0xB000, 0x3B4);
+  if (peek8(0xF000, 0xFFFE) == 0xFA) f.ps2_bios = true;
+  if (peek16(0x0040, 0xA8) != 0 && peek16(0xC000, 0x1E) == 0x4249) {
+    uint8_t info = peek8(0x0040, 0x87);
+    if (info & 0x02) {
+      f.ega_mono = true;
+    } else {
+      f.ega_colour = f.no_snow = true;
+    }
+    if ((info & 0x60) == 0) f.ega_64k = true;
+    uint8_t sw = peek8(0x0040, 0x88) & 0x0F;
+    if (sw == 9 || sw == 3) f.enhanced_display = true;
+  }
+  if (f.mono) {
+    uint8_t first = in8(0x3BA) & 0x80;
+    for (int i = 0; i < 32000; ++i) {
+      in8(0x80);
+      if ((in8(0x3BA) & 0x80) != first) {
+        f.hercules = true;
+        break;
+      }
+    }
+  }
+  Regs r;
+  r.ax = 0x1B00, r.bx = 0, r.es = 0x0050, r.di = 0x0000;
+  intr(0x10, r);
+  bool svga_tests = false;
+  if (r.al() == 0x1B) {
+    f.ps2_bios = true;
+    uint16_t off = peek16(0x0050, 0), seg = peek16(0x0050, 2);
+    uint8_t b1 = peek8(seg, uint16_t(off + 1)), b2 = peek8(seg, uint16_t(off + 2));
+    if (b1 & 0x40) f.ega_colour = f.no_snow = true;
+    if (b2 & 0x01) f.enhanced_display = true;
+    svga_tests = b2 & 0x08;
+  }
+  if (svga_tests) {
+    Regs d = int10(0x1A00);
+    if (!(d.al() == 0x1A && d.bl() <= 6 && d.bh() <= 6)) {
+      f.analog_display = true;
+      Regs v = int10(0x6F00, 0);
+      if (v.bx == 0x5637) {
+        f.v7_bios = true;
+        if ((int10(0x6F07).ah() & 0x7F) > 1) f.svga_512k = true;
+      } else if (probe_v7_registers()) {
+        f.v7_chip = true;
+      } else if (uint8_t s = in8(0x3CD); (s == 0 || s == 0x40) && indexed_read(0x3C4, 0x06) == 0) {
+        f.orchid_genoa = f.svga_512k = true;
+      } else if (indexed_read(0x3CE, 0x09) == 0) {
+        Regs p = int10(0x007F, 0x0200);
+        if (p.bx == 0x7F00) {
+          f.paradise = true;
+          if (p.ch() > 4) f.svga_512k = true;
+        }
+      }
+    }
+  }
+  if (f.cga && !f.ega_colour && !f.ps2_bios) {
+    uint16_t kept = peek16(0xB800, 0), kept_hi = peek16(0xB800, 0x4000);
+    poke16(0xB800, 0x4000, 0x1234);
+    poke16(0xB800, 0, 0xEDCB);
+    uint16_t back = peek16(0xB800, 0x4000);
+    poke16(0xB800, 0x4000, kept_hi);
+    poke16(0xB800, 0, kept);
+    if (back == 0x1234) f.cga_32k = true;
+  }
+  return f;
+}
+
+struct DetectionCase {
+  DisplayCard card;
+  uint16_t adapter;  // what the self-displaying picture finds
+  const char* flags; // the viewer's flags that must be set (all others clear)
+};
+
+std::string flag_list(const Flags& f) {
+  std::string s;
+  auto add = [&s](bool on, const char* name) {
+    if (!on) return;
+    if (!s.empty()) s += ' ';
+    s += name;
+  };
+  add(f.cga, "cga");
+  add(f.mono, "mono");
+  add(f.ega_colour, "ega_colour");
+  add(f.ega_mono, "ega_mono");
+  add(f.ega_64k, "ega_64k");
+  add(f.enhanced_display, "enhanced");
+  add(f.hercules, "hercules");
+  add(f.ps2_bios, "ps2_bios");
+  add(f.analog_display, "analog");
+  add(f.v7_bios, "v7_bios");
+  add(f.v7_chip, "v7_chip");
+  add(f.orchid_genoa, "orchid_genoa");
+  add(f.paradise, "paradise");
+  add(f.svga_512k, "svga_512k");
+  add(f.cga_32k, "cga_32k");
+  return s;
+}
+
+TEST(VideoBiosDetection, EachProfileShowsWhatItsCardShows) {
+  const DetectionCase cases[] = {
+      {DisplayCard::vga, 9, "cga ega_colour enhanced ps2_bios analog"},
+      {DisplayCard::mcga, 1, "cga ps2_bios analog"},
+      {DisplayCard::ega, 3, "cga ega_colour enhanced"},
+      {DisplayCard::ega64, 3, "cga ega_colour ega_64k enhanced"},
+      {DisplayCard::ega_mono, kNoAdapter, "mono ega_mono"},
+      {DisplayCard::cga, 1, "cga"},
+      {DisplayCard::hercules, 7, "mono hercules"},
+      {DisplayCard::mda, kNoAdapter, "mono"},
+      {DisplayCard::paradise, 9, "cga ega_colour enhanced ps2_bios analog paradise svga_512k"},
+      {DisplayCard::ati, 9, "cga ega_colour enhanced ps2_bios analog"},
+      {DisplayCard::trident, 9, "cga ega_colour enhanced ps2_bios analog"},
+      {DisplayCard::tseng, 9, "cga ega_colour enhanced ps2_bios analog orchid_genoa svga_512k"},
+      {DisplayCard::none, kNoAdapter, ""},
+  };
+  for (const DetectionCase& c : cases) {
+    SCOPED_TRACE(card_name(c.card));
+    auto m = boot(c.card);
+    EXPECT_EQ(detect_adapter(), c.adapter);
+    EXPECT_EQ(flag_list(detect_hardware()), c.flags);
+  }
+}
+
+TEST(VideoBiosDetection, VgaFunctionalityTableListsItsModes) {
+  auto m = boot(DisplayCard::vga);
+  Regs r;
+  r.ax = 0x1B00, r.es = 0x0050, r.di = 0x0010;
+  intr(0x10, r);
+  ASSERT_EQ(r.al(), 0x1B);
+  FarPtr table{peek16(0x0050, 0x10), peek16(0x0050, 0x12)};
+  EXPECT_EQ(table.segment, 0xC000);
+  EXPECT_EQ(peek8(table), 0xFF);                   // modes 0-7
+  EXPECT_EQ(peek8(table + 1), 0xE0);               // 0Dh-0Fh
+  EXPECT_EQ(peek8(table + 2), 0x0F);               // 10h-13h, 11h among them
+  EXPECT_EQ(peek8(0x0050, 0x10 + 0x04), 0x03);     // current mode
+  EXPECT_EQ(peek16(0x0050, 0x10 + 0x05), 80);      // columns
+  EXPECT_EQ(peek8(0x0050, 0x10 + 0x22), 25);       // rows
+  EXPECT_EQ(peek8(0x0050, 0x10 + 0x25), 0x08);     // VGA with an analog colour display
+  EXPECT_EQ(peek16(0x0050, 0x10 + 0x27), 16);      // colours
+  EXPECT_EQ(peek8(0x0050, 0x10 + 0x2A), 2);        // 400 scan lines
+  EXPECT_EQ(peek8(0x0050, 0x10 + 0x31), 3);        // 256 KB
+}
+
+TEST(VideoBiosDetection, EgaInformationAndDisplayCombination) {
+  struct Case {
+    DisplayCard card;
+    uint16_t bx_10h, cx_10h;  // AH=12h BL=10h: BH mono, BL memory; CH feature, CL switches
+    uint16_t ax_1ah, bx_1ah;  // AX=1A00h
+  };
+  const Case cases[] = {
+      {DisplayCard::ega, 0x0003, 0x0F09, 0x1A00, 0x0000},
+      {DisplayCard::ega64, 0x0000, 0x0F09, 0x1A00, 0x0000},
+      {DisplayCard::ega_mono, 0x0103, 0x0F0B, 0x1A00, 0x0000},
+      {DisplayCard::vga, 0x0003, 0x0F09, 0x1A1A, 0x0008},
+      {DisplayCard::mcga, 0x0010, 0x0000, 0x1A1A, 0x000C},
+      {DisplayCard::cga, 0x0010, 0x0000, 0x1A00, 0x0000},
+      {DisplayCard::hercules, 0x0010, 0x0000, 0x1A00, 0x0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(card_name(c.card));
+    auto m = boot(c.card);
+    Regs e = int10(0x1200, 0x0010);
+    EXPECT_EQ(e.bx, c.bx_10h);
+    EXPECT_EQ(e.cx, c.cx_10h);
+    Regs d = int10(0x1A00);
+    EXPECT_EQ(d.ax, c.ax_1ah);
+    EXPECT_EQ(d.bx, c.bx_1ah);
+  }
+}
+
+TEST(VideoBiosDetection, NoAdapterLeavesInt10ABareReturn) {
+  auto m = boot(DisplayCard::none);
+  Regs r = int10(0x0F00, 0x1234, 0x5678, 0x9ABC);
+  EXPECT_EQ(r.ax, 0x0F00);
+  EXPECT_EQ(r.bx, 0x1234);
+  EXPECT_EQ(r.cx, 0x5678);
+  EXPECT_EQ(r.dx, 0x9ABC);
+  EXPECT_EQ(peek16(0xC000, 0), 0xFFFF);
+  EXPECT_EQ(peek16(0xB800, 0), 0xFFFF);  // nothing answers in the video window
+}
+
+// ---- the video ROM ----
+
+TEST(VideoRom, SignaturesAndChecksum) {
+  struct Case {
+    DisplayCard card;
+    bool rom;
+  };
+  const Case cases[] = {{DisplayCard::vga, true},   {DisplayCard::ega, true},     {DisplayCard::ati, true},
+                        {DisplayCard::paradise, true}, {DisplayCard::cga, false}, {DisplayCard::mda, false},
+                        {DisplayCard::hercules, false}, {DisplayCard::mcga, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(card_name(c.card));
+    auto m = boot(c.card);
+    if (!c.rom) {
+      EXPECT_EQ(peek16(0xC000, 0), 0xFFFF);
+      continue;
+    }
+    EXPECT_EQ(peek16(0xC000, 0), 0xAA55);
+    uint32_t size = peek8(0xC000, 2) * 512u;
+    uint8_t sum = 0;
+    for (uint32_t i = 0; i < size; ++i) sum = uint8_t(sum + m->read8(0xC0000 + i));
+    EXPECT_EQ(sum, 0);
+    EXPECT_EQ(peek16(0xC000, 0x1E), 0x4249);  // "IB"
+    FarPtr save{peek16(0x0040, 0xA8), peek16(0x0040, 0xAA)};
+    EXPECT_EQ(save.segment, 0xC000);
+    EXPECT_EQ(peek16(save.segment, uint16_t(save.offset + 4)), 0);  // no dynamic save area
+  }
+  auto ati = boot(DisplayCard::ati);
+  EXPECT_EQ(peek16(0xC000, 0x10), 0x01CE);
+  auto paradise = boot(DisplayCard::paradise);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(paradise->memory() + 0xC007D), 4), "VGA=");
+}
+
+// ---- mode sets ----
+
+struct VgaModeCase {
+  uint8_t mode;
+  uint8_t misc, seq4, gc5, gc6, crtc9, crtc13, attr10;
+  uint8_t columns, rows_minus_1, char_height;
+  uint16_t page_bytes, crtc_port;
+};
+
+uint8_t attr_read(uint8_t index, uint16_t status_port = 0x3DA) {
+  in8(status_port);
+  out8(0x3C0, index);
+  uint8_t v = in8(0x3C1);
+  in8(status_port);
+  out8(0x3C0, 0x20);
+  return v;
+}
+
+TEST(VideoBiosModes, VgaModeSetLeavesRegistersAndBiosData) {
+  const VgaModeCase cases[] = {
+      {0x00, 0x67, 0x02, 0x10, 0x0E, 0x4F, 0x14, 0x0C, 40, 24, 16, 0x0800, 0x3D4},
+      {0x03, 0x67, 0x02, 0x10, 0x0E, 0x4F, 0x28, 0x0C, 80, 24, 16, 0x1000, 0x3D4},
+      {0x04, 0x63, 0x02, 0x30, 0x0F, 0xC1, 0x14, 0x01, 40, 24, 8, 0x4000, 0x3D4},
+      {0x06, 0x63, 0x06, 0x00, 0x0D, 0xC1, 0x28, 0x01, 80, 24, 8, 0x4000, 0x3D4},
+      {0x07, 0x66, 0x02, 0x10, 0x0A, 0x4F, 0x28, 0x0E, 80, 24, 16, 0x1000, 0x3B4},
+      {0x0D, 0x63, 0x06, 0x00, 0x05, 0xC0, 0x14, 0x01, 40, 24, 8, 0x2000, 0x3D4},
+      {0x0E, 0x63, 0x06, 0x00, 0x05, 0xC0, 0x28, 0x01, 80, 24, 8, 0x4000, 0x3D4},
+      {0x0F, 0xA2, 0x06, 0x00, 0x05, 0x40, 0x28, 0x0B, 80, 24, 14, 0x8000, 0x3B4},
+      {0x10, 0xA3, 0x06, 0x00, 0x05, 0x40, 0x28, 0x01, 80, 24, 14, 0x8000, 0x3D4},
+      {0x11, 0xE3, 0x06, 0x00, 0x05, 0x40, 0x28, 0x01, 80, 29, 16, 0xA000, 0x3D4},
+      {0x12, 0xE3, 0x06, 0x00, 0x05, 0x40, 0x28, 0x01, 80, 29, 16, 0xA000, 0x3D4},
+      {0x13, 0x63, 0x0E, 0x40, 0x05, 0x41, 0x28, 0x41, 40, 24, 8, 0xFA00, 0x3D4},
+  };
+  auto m = boot(DisplayCard::vga);
+  for (const VgaModeCase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    int10(c.mode);
+    EXPECT_EQ(in8(0x3CC), c.misc);
+    EXPECT_EQ(indexed_read(0x3C4, 0x04), c.seq4);
+    EXPECT_EQ(indexed_read(0x3CE, 0x05), c.gc5);
+    EXPECT_EQ(indexed_read(0x3CE, 0x06), c.gc6);
+    EXPECT_EQ(indexed_read(c.crtc_port, 0x09), c.crtc9);
+    EXPECT_EQ(indexed_read(c.crtc_port, 0x13), c.crtc13);
+    EXPECT_EQ(attr_read(0x10, uint16_t(c.crtc_port + 6)), c.attr10);
+    EXPECT_EQ(peek8(0x40, 0x49), c.mode);
+    EXPECT_EQ(peek16(0x40, 0x4A), c.columns);
+    EXPECT_EQ(peek16(0x40, 0x4C), c.page_bytes);
+    EXPECT_EQ(peek8(0x40, 0x84), c.rows_minus_1);
+    EXPECT_EQ(peek16(0x40, 0x85), c.char_height);
+    EXPECT_EQ(peek16(0x40, 0x63), c.crtc_port);
+    Regs q = int10(0x0F00);
+    EXPECT_EQ(q.al(), c.mode);
+    EXPECT_EQ(q.ah(), c.columns);
+    EXPECT_EQ(q.bh(), 0);
+  }
+}
+
+TEST(VideoBiosModes, KeepMemoryBitAndClearing) {
+  auto m = boot(DisplayCard::vga);
+  int10(0x0013);
+  poke8(0xA000, 100, 0x5A);
+  int10(0x0093);  // bit 7: memory kept
+  EXPECT_EQ(peek8(0xA000, 100), 0x5A);
+  EXPECT_EQ(int10(0x0F00).al(), 0x93);
+  EXPECT_EQ(peek8(0x40, 0x87) & 0x80, 0x80);
+  int10(0x0013);
+  EXPECT_EQ(peek8(0xA000, 100), 0x00);
+  EXPECT_EQ(int10(0x0F00).al(), 0x13);
+  int10(0x0003);
+  EXPECT_EQ(peek16(0xB800, 0), 0x0720);
+  EXPECT_EQ(peek16(0xB800, 3998), 0x0720);
+}
+
+TEST(VideoBiosModes, SixEightFortyFiveCards) {
+  {
+    auto m = boot(DisplayCard::cga);
+    EXPECT_EQ(peek8(0x40, 0x49), 3);
+    EXPECT_EQ(peek8(0x40, 0x65), 0x29);
+    int10(0x0004);
+    EXPECT_EQ(peek8(0x40, 0x49), 4);
+    EXPECT_EQ(peek16(0x40, 0x4A), 40);
+    EXPECT_EQ(peek8(0x40, 0x65), 0x2A);
+    EXPECT_EQ(peek8(0x40, 0x66), 0x30);
+    EXPECT_EQ(peek8(0x40, 0x84), 0);  // a CGA BIOS keeps no row count
+    int10(0x0006);
+    EXPECT_EQ(peek8(0x40, 0x65), 0x1E);
+    EXPECT_EQ(peek8(0x40, 0x66), 0x3F);
+    int10(0x0007);                     // no monochrome mode on a CGA: nothing changes
+    EXPECT_EQ(peek8(0x40, 0x49), 6);
+  }
+  {
+    auto m = boot(DisplayCard::hercules);
+    EXPECT_EQ(peek8(0x40, 0x49), 7);
+    EXPECT_EQ(peek16(0x40, 0x63), 0x3B4);
+    EXPECT_EQ(peek16(0x40, 0x60), 0x0B0C);
+    EXPECT_EQ(peek16(0xB000, 0), 0x0720);
+    int10(0x0003);                     // a monochrome card always gets mode 7
+    EXPECT_EQ(int10(0x0F00).ax, 0x5007);
+  }
+}
+
+TEST(VideoBiosModes, SuperVgaModesStartAtBankZero) {
+  struct Case {
+    DisplayCard card;
+    uint8_t mode;
+  };
+  const Case cases[] = {{DisplayCard::paradise, 0x5F}, {DisplayCard::ati, 0x62}, {DisplayCard::trident, 0x5D},
+                        {DisplayCard::tseng, 0x2E}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(card_name(c.card));
+    auto m = boot(c.card);
+    int10(c.mode);
+    EXPECT_EQ(peek8(0x40, 0x49), c.mode);
+    EXPECT_EQ(indexed_read(0x3C4, 0x04), 0x0E);
+    EXPECT_EQ(indexed_read(0x3CE, 0x05), 0x40);
+    // A pixel in line 103 lies in bank 1; the BIOS reads it back through the same bank.
+    int10(0x0C2A, 0, 5, 103);
+    EXPECT_EQ(int10(0x0D00, 0, 5, 103).al(), 0x2A);
+    EXPECT_EQ(int10(0x0D00, 0, 5, 102).al(), 0x00);
+    if (c.card == DisplayCard::paradise) {
+      // The program moves the window back to bank 0 itself; the BIOS still finds the pixel.
+      EXPECT_EQ(int10(0x0D00, 0, 5, 103).al(), 0x2A);
+      indexed_write(0x3CE, 0x0F, 0x05);
+      indexed_write(0x3CE, 0x09, 0x00);
+      EXPECT_EQ(int10(0x0D00, 0, 5, 103).al(), 0x2A);
+    }
+    // Another card's mode number is not a mode here.
+    uint8_t other = c.mode == 0x5F ? 0x62 : 0x5F;
+    int10(other);
+    EXPECT_EQ(peek8(0x40, 0x49), c.mode);
+  }
+  auto m = boot(DisplayCard::vga);
+  int10(0x005F);
+  EXPECT_EQ(peek8(0x40, 0x49), 0x03);
+}
+
+TEST(VideoBiosModes, PixelsOnTheSmallEga) {
+  // 64 KB: mode 10h chains the planes in pairs (even bytes planes 0/2, odd bytes 1/3), four colours.
+  auto m = boot(DisplayCard::ega64);
+  int10(0x0010);
+  for (uint16_t x : {13, 21}) {
+    SCOPED_TRACE(x);
+    int10(0x0C05, 0, x, 7);
+    EXPECT_EQ(int10(0x0D00, 0, x, 7).al(), 0x05);
+    EXPECT_EQ(int10(0x0D00, 0, uint16_t(x + 1), 7).al(), 0);
+  }
+}
+
+TEST(VideoBiosModes, PixelsInEveryGraphicsMode) {
+  struct Case {
+    uint8_t mode;
+    uint8_t colour, expect;
+  };
+  const Case cases[] = {{0x04, 0x03, 0x03}, {0x05, 0x02, 0x02}, {0x06, 0x01, 0x01}, {0x0D, 0x0C, 0x0C},
+                        {0x0E, 0x09, 0x09}, {0x0F, 0x05, 0x05}, {0x10, 0x0E, 0x0E}, {0x11, 0x01, 0x01},
+                        {0x12, 0x0B, 0x0B}, {0x13, 0xC7, 0xC7}};
+  auto m = boot(DisplayCard::vga);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    int10(c.mode);
+    int10(uint16_t(0x0C00 | c.colour), 0, 13, 7);
+    EXPECT_EQ(int10(0x0D00, 0, 13, 7).al(), c.expect);
+    EXPECT_EQ(int10(0x0D00, 0, 12, 7).al(), 0);
+    EXPECT_EQ(int10(0x0D00, 0, 14, 7).al(), 0);
+    if (c.mode != 0x13) {
+      int10(uint16_t(0x0C80 | c.colour), 0, 13, 7);  // bit 7: exclusive or
+      EXPECT_EQ(int10(0x0D00, 0, 13, 7).al(), 0);
+    }
+  }
+}
+
+TEST(VideoBiosModes, TheDisplayShowsTheModeSet) {
+  struct Case {
+    DisplayCard card;
+    uint16_t ax;          // mode set (or font load after mode 3)
+    bool text;
+    uint16_t width, height;  // pixels, or text columns and rows
+  };
+  const Case cases[] = {
+      {DisplayCard::vga, 0x0000, true, 40, 25},     {DisplayCard::vga, 0x0003, true, 80, 25},
+      {DisplayCard::vga, 0x0007, true, 80, 25},     {DisplayCard::vga, 0x1112, true, 80, 50},
+      {DisplayCard::vga, 0x0004, false, 320, 200},  {DisplayCard::vga, 0x0006, false, 640, 200},
+      {DisplayCard::vga, 0x000D, false, 320, 200},  {DisplayCard::vga, 0x000E, false, 640, 200},
+      {DisplayCard::vga, 0x000F, false, 640, 350},  {DisplayCard::vga, 0x0010, false, 640, 350},
+      {DisplayCard::vga, 0x0011, false, 640, 480},  {DisplayCard::vga, 0x0012, false, 640, 480},
+      {DisplayCard::vga, 0x0013, false, 320, 200},  {DisplayCard::ega, 0x0003, true, 80, 25},
+      {DisplayCard::ega, 0x1112, true, 80, 43},     {DisplayCard::ega, 0x0010, false, 640, 350},
+      {DisplayCard::ega, 0x000E, false, 640, 200},  {DisplayCard::ega, 0x0004, false, 320, 200},
+      {DisplayCard::ega64, 0x0010, false, 640, 350}, {DisplayCard::ega_mono, 0x0007, true, 80, 25},
+      {DisplayCard::ega_mono, 0x000F, false, 640, 350}, {DisplayCard::mcga, 0x0003, true, 80, 25},
+      {DisplayCard::mcga, 0x0011, false, 640, 480}, {DisplayCard::mcga, 0x0013, false, 320, 200},
+      {DisplayCard::cga, 0x0001, true, 40, 25},     {DisplayCard::cga, 0x0003, true, 80, 25},
+      {DisplayCard::cga, 0x0004, false, 320, 200},  {DisplayCard::cga, 0x0006, false, 640, 200},
+      {DisplayCard::hercules, 0x0007, true, 80, 25}, {DisplayCard::mda, 0x0007, true, 80, 25},
+      {DisplayCard::paradise, 0x005F, false, 640, 480}, {DisplayCard::ati, 0x0062, false, 640, 480},
+      {DisplayCard::trident, 0x005D, false, 640, 480}, {DisplayCard::tseng, 0x002E, false, 640, 480},
+      {DisplayCard::paradise, 0x005E, false, 640, 400}, {DisplayCard::paradise, 0x0058, false, 800, 600},
+      {DisplayCard::paradise, 0x0059, false, 800, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(card_name(c.card)) + " " + std::to_string(c.ax));
+    auto m = boot(c.card);
+    if (c.ax >> 8 == 0x11) int10(0x0003);
+    int10(c.ax, 0x0000);
+    if (c.text) {
+      int10(0x0200, 0, 0, uint16_t((c.height - 1) << 8 | 2));
+      int10(0x0E4B);
+      TextScreen screen;
+      ASSERT_TRUE(read_text_screen(*m, screen));
+      EXPECT_EQ(screen.columns, c.width);
+      EXPECT_EQ(screen.rows, c.height);
+      if (screen.columns == c.width && screen.rows == c.height) {
+        EXPECT_EQ(screen.cells[size_t(c.height - 1) * c.width + 2] & 0xFF, 'K');
+      }
+      EXPECT_EQ(screen.cursor_row, c.height - 1);
+      EXPECT_EQ(screen.cursor_column, 3);
+    } else {
+      Frame frame;
+      ASSERT_TRUE(render_display(*m, frame));
+      EXPECT_EQ(frame.width, c.width);
+      EXPECT_EQ(frame.height, c.height);
+    }
+  }
+}
+
+// The picture shows a pixel the BIOS wrote in the colour its palette gives.
+TEST(VideoBiosModes, PixelsReachThePicture) {
+  struct Case {
+    DisplayCard card;
+    uint8_t mode, colour;
+    uint16_t x, y;
+  };
+  const Case cases[] = {{DisplayCard::vga, 0x13, 0x04, 5, 7},      {DisplayCard::vga, 0x12, 0x09, 13, 7},
+                        {DisplayCard::vga, 0x13, 0x2A, 319, 199},  {DisplayCard::mcga, 0x13, 0x37, 2, 3},
+                        {DisplayCard::paradise, 0x5F, 0x2A, 5, 103}, {DisplayCard::ati, 0x62, 0x11, 639, 204},
+                        {DisplayCard::trident, 0x5D, 0x66, 100, 307}, {DisplayCard::tseng, 0x2E, 0x9C, 7, 479},
+                        {DisplayCard::paradise, 0x5E, 0x71, 600, 399}, {DisplayCard::paradise, 0x58, 0x0C, 799, 599}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(card_name(c.card)) + " " + std::to_string(c.mode));
+    auto m = boot(c.card);
+    int10(c.mode);
+    int10(uint16_t(0x0C00 | c.colour), 0, c.x, c.y);
+    // The DAC entry that shows this colour: palette register first in the 16-colour modes.
+    uint8_t index = c.colour;
+    if (c.mode == 0x12 || c.mode == 0x58) index = int10(0x1007, c.colour).bh();
+    Regs dac = int10(0x1015, index);
+    auto wide = [](uint8_t v) { return uint32_t(v << 2 | v >> 4); };
+    uint32_t expect = wide(dac.dh()) << 16 | wide(dac.ch()) << 8 | wide(dac.cl());
+    Frame frame;
+    ASSERT_TRUE(render_display(*m, frame));
+    ASSERT_GT(frame.width, c.x);
+    ASSERT_GT(frame.height, c.y);
+    EXPECT_EQ(frame.pixels[size_t(c.y) * frame.width + c.x], expect);
+    EXPECT_NE(expect, 0u);
+    EXPECT_EQ(frame.pixels[size_t(c.y) * frame.width + (c.x ^ 1)], 0u);
+  }
+}
+
+// ---- text ----
+
+TEST(VideoBiosText, TeletypeScrollsAtTheBottom) {
+  auto m = boot(DisplayCard::vga);
+  int10(0x0600, 0x1E00, 0x0000, 0x184F);  // clear the screen in yellow on blue
+  int10(0x0200, 0, 0, 0x0000);
+  for (int line = 0; line < 25; ++line) {
+    int10(uint16_t(0x0E00 | ('A' + line)));
+    int10(0x0E0D);
+    int10(0x0E0A);
+  }
+  // 25 lines and a line feed on the last: the first line has moved off the screen.
+  EXPECT_EQ(peek8(0xB800, 0), 'B');
+  EXPECT_EQ(peek8(0xB800, 23 * 160), 'Y');
+  EXPECT_EQ(peek16(0xB800, 24 * 160), 0x1E20);  // the new line takes the attribute there
+  EXPECT_EQ(int10(0x0300).dx, 0x1800);
+  // Backspace, carriage return, bell: the cursor moves as they say; BEL writes nothing.
+  int10(0x0E58);
+  int10(0x0E08);
+  EXPECT_EQ(int10(0x0300).dx, 0x1800);
+  int10(0x0E07);
+  EXPECT_EQ(int10(0x0300).dx, 0x1800);
+  EXPECT_EQ(peek8(0xB800, 24 * 160), 'X');
+  // A line wraps at column 80.
+  int10(0x0200, 0, 0, 0x054F);
+  int10(0x0E31);
+  EXPECT_EQ(int10(0x0300).dx, 0x0600);
+}
+
+TEST(VideoBiosText, WriteCharactersScrollWindowsAndPages) {
+  auto m = boot(DisplayCard::vga);
+  int10(0x0200, 0, 0, 0x0205);
+  int10(0x0941, 0x0017, 3);  // three "A" in white on blue
+  EXPECT_EQ(peek16(0xB800, 2 * 160 + 10), 0x1741);
+  EXPECT_EQ(peek16(0xB800, 2 * 160 + 14), 0x1741);
+  EXPECT_EQ(peek16(0xB800, 2 * 160 + 16), 0x0720);
+  int10(0x0A42, 0x0000, 1);  // character only
+  EXPECT_EQ(peek16(0xB800, 2 * 160 + 10), 0x1742);
+  EXPECT_EQ(int10(0x0800).ax, 0x1742);
+  int10(0x0701, 0x0700, 0x0205, 0x0407);  // one line down inside a window
+  EXPECT_EQ(peek16(0xB800, 3 * 160 + 10), 0x1742);
+  EXPECT_EQ(peek16(0xB800, 2 * 160 + 10), 0x0720);
+  EXPECT_EQ(peek16(0xB800, 2 * 160 + 16), 0x0720);
+  int10(0x0501);  // page 1
+  EXPECT_EQ(peek8(0x40, 0x62), 1);
+  EXPECT_EQ(peek16(0x40, 0x4E), 0x1000);
+  EXPECT_EQ(indexed_read(0x3D4, 0x0C) << 8 | indexed_read(0x3D4, 0x0D), 0x0800);
+  int10(0x0E5A);
+  EXPECT_EQ(peek8(0xB800, 0x1000), 'Z');
+}
+
+TEST(VideoBiosText, TeletypeInGraphicsModes) {
+  auto m = boot(DisplayCard::vga);
+  int10(0x0013);
+  int10(0x0E41, 0x000E);  // "A" in colour 14
+  // The glyph's dots in colour 14 on 0, from the ROM font.
+  uint8_t glyph_row = kFont8x8['A' * 8 + 2];
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(peek8(0xA000, uint16_t(2 * 320 + x)), (glyph_row & (0x80 >> x)) ? 14 : 0);
+  EXPECT_EQ(int10(0x0300).dx, 0x0001);
+  int10(0x0200, 0, 0, 0x0000);
+  EXPECT_EQ(int10(0x0800).al(), 'A');
+  // Scrolling moves pixel lines: the row of the "A" leaves the top after 25 line feeds.
+  for (int i = 0; i < 25; ++i) int10(0x0E0A);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(peek8(0xA000, uint16_t(2 * 320 + x)), 0);
+  int10(0x0012);
+  int10(0x0200, 0, 0, 0x0101);
+  int10(0x0943, 0x0009, 1);
+  EXPECT_EQ(int10(0x0800).al(), 'C');
+}
+
+TEST(VideoBiosText, CursorShapeAndEmulation) {
+  auto m = boot(DisplayCard::vga);
+  int10(0x0100, 0, 0x0607);
+  EXPECT_EQ(peek16(0x40, 0x60), 0x0607);
+  EXPECT_EQ(indexed_read(0x3D4, 0x0A), 14);  // moved into the 16-line cell
+  EXPECT_EQ(indexed_read(0x3D4, 0x0B), 15);
+  m->write8(0x487, uint8_t(m->read8(0x487) | 1));  // emulation off
+  int10(0x0100, 0, 0x0607);
+  EXPECT_EQ(indexed_read(0x3D4, 0x0A), 6);
+  int10(0x0200, 0, 0, 0x0A14);  // row 10, column 20
+  EXPECT_EQ(indexed_read(0x3D4, 0x0E) << 8 | indexed_read(0x3D4, 0x0F), 10 * 80 + 20);
+}
+
+// ---- fonts ----
+
+TEST(VideoBiosFonts, RowCountsOfTheRomFonts) {
+  struct Case {
+    DisplayCard card;
+    uint16_t ax;
+    uint8_t rows, height;
+  };
+  const Case cases[] = {
+      {DisplayCard::vga, 0x1112, 50, 8},  {DisplayCard::vga, 0x1111, 28, 14}, {DisplayCard::vga, 0x1114, 25, 16},
+      {DisplayCard::ega, 0x1112, 43, 8},  {DisplayCard::ega, 0x1111, 25, 14}, {DisplayCard::ega64, 0x1112, 43, 8},
+      {DisplayCard::mcga, 0x1114, 25, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(card_name(c.card)) + " " + std::to_string(c.ax));
+    auto m = boot(c.card);
+    int10(0x0003);
+    int10(c.ax, 0x0000);
+    EXPECT_EQ(peek8(0x40, 0x84), c.rows - 1);
+    EXPECT_EQ(peek16(0x40, 0x85), c.height);
+    Regs info = int10(0x1130, 0x0000);
+    EXPECT_EQ(info.dl(), c.rows - 1);
+    EXPECT_EQ(info.cx, c.height);
+    // The last text row is usable: teletype scrolls only below it.
+    int10(0x0200, 0, 0, uint16_t((c.rows - 1) << 8));
+    int10(0x0E51);
+    EXPECT_EQ(peek8(0xB800, uint16_t((c.rows - 1) * 160)), 'Q');
+  }
+}
+
+TEST(VideoBiosFonts, FontInformationPointsIntoTheRom) {
+  auto m = boot(DisplayCard::vga);
+  struct Case {
+    uint8_t bh;
+    const uint8_t* font;
+    uint32_t bytes;
+  };
+  const Case cases[] = {{2, kFont8x14, sizeof kFont8x14}, {3, kFont8x8, 1024}, {4, kFont8x8 + 1024, 1024},
+                        {6, kFont8x16, sizeof kFont8x16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bh);
+    Regs r;
+    r.ax = 0x1130, r.bx = uint16_t(c.bh << 8);
+    intr(0x10, r);
+    EXPECT_EQ(r.es, 0xC000);
+    EXPECT_EQ(std::memcmp(m->memory() + linear(r.es, r.bp), c.font, c.bytes), 0);
+  }
+  auto mcga = boot(DisplayCard::mcga);
+  Regs r;
+  r.ax = 0x1130, r.bx = 0x0600;
+  intr(0x10, r);
+  EXPECT_EQ(std::memcmp(mcga->memory() + linear(r.es, r.bp), kFont8x16, sizeof kFont8x16), 0);
+}
+
+TEST(VideoBiosFonts, UserFontGoesToPlaneTwo) {
+  auto m = boot(DisplayCard::vga);
+  uint8_t glyph[16];
+  for (int i = 0; i < 16; ++i) glyph[i] = uint8_t(0x11 * (i & 0x0F));
+  m->write_block(linear(0x2000, 0), glyph, 16);
+  Regs r;
+  r.ax = 0x1100, r.bx = 0x1000, r.cx = 1, r.dx = 0x41, r.es = 0x2000, r.bp = 0;
+  intr(0x10, r);
+  // Read plane 2 back through the graphics controller.
+  indexed_write(0x3C4, 0x04, 0x07);
+  indexed_write(0x3CE, 0x04, 0x02);
+  indexed_write(0x3CE, 0x05, 0x00);
+  indexed_write(0x3CE, 0x06, 0x04);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(peek8(0xA000, uint16_t(0x41 * 32 + i)), glyph[i]);
+  EXPECT_EQ(peek8(0xA000, uint16_t(0x42 * 32 + 3)), kFont8x16[0x42 * 16 + 3]);
+}
+
+// ---- palettes ----
+
+TEST(VideoBiosPalette, RegistersAndDac) {
+  auto m = boot(DisplayCard::vga);
+  int10(0x1000, 0x2A05);  // palette register 5 := 2Ah
+  EXPECT_EQ(int10(0x1007, 0x0005).bh(), 0x2A);
+  int10(0x1001, 0x0900);  // overscan
+  EXPECT_EQ(int10(0x1008).bh(), 0x09);
+  int10(0x1010, 0x0021, 0x1122, 0x3300);  // DAC 21h := 33h, 11h, 22h
+  Regs d = int10(0x1015, 0x0021);
+  EXPECT_EQ(d.dh(), 0x33);
+  EXPECT_EQ(d.ch(), 0x11);
+  EXPECT_EQ(d.cl(), 0x22);
+  uint8_t block[6] = {1, 2, 3, 4, 5, 6};
+  m->write_block(linear(0x2000, 0), block, 6);
+  Regs w;
+  w.ax = 0x1012, w.bx = 0x40, w.cx = 2, w.es = 0x2000, w.dx = 0;
+  intr(0x10, w);
+  Regs rd;
+  rd.ax = 0x1017, rd.bx = 0x40, rd.cx = 2, rd.es = 0x2000, rd.dx = 0x10;
+  intr(0x10, rd);
+  EXPECT_EQ(std::memcmp(m->memory() + 0x20010, block, 6), 0);
+  int10(0x1003, 0x0000);  // bright backgrounds
+  EXPECT_EQ(attr_read(0x10) & 0x08, 0);
+  int10(0x1003, 0x0001);
+  EXPECT_EQ(attr_read(0x10) & 0x08, 0x08);
+  // Mode 13h loads the standard colours into DAC 0-15.
+  int10(0x0013);
+  Regs brown = int10(0x1015, 0x0006);
+  EXPECT_EQ(brown.dh(), 42);
+  EXPECT_EQ(brown.ch(), 21);
+  EXPECT_EQ(brown.cl(), 0);
+}
+
+TEST(VideoBiosPalette, CgaPaletteAndBackground) {
+  {
+    auto m = boot(DisplayCard::vga);
+    int10(0x0004);
+    int10(0x0B00, 0x0001);  // background blue
+    int10(0x0B00, 0x0101);  // palette 1: cyan, magenta, white
+    EXPECT_EQ(peek8(0x40, 0x66), 0x21);
+    EXPECT_EQ(int10(0x1007, 0x0000).bh(), 0x01);
+    EXPECT_EQ(int10(0x1007, 0x0001).bh(), 0x03);
+    EXPECT_EQ(int10(0x1007, 0x0003).bh(), 0x07);
+    int10(0x0B00, 0x0100);  // palette 0: green, red, brown
+    EXPECT_EQ(int10(0x1007, 0x0002).bh(), 0x04);
+  }
+  {
+    auto m = boot(DisplayCard::cga);
+    int10(0x0004);
+    int10(0x0B00, 0x0014);  // bright red background
+    EXPECT_EQ(peek8(0x40, 0x66), 0x34);
+  }
+}
+
+TEST(VideoBiosPalette, ScanLinesForTheNextTextMode) {
+  auto m = boot(DisplayCard::vga);
+  EXPECT_EQ(int10(0x1201, 0x0030).al(), 0x12);  // 350 lines
+  int10(0x0003);
+  EXPECT_EQ(peek16(0x40, 0x85), 14);
+  EXPECT_EQ(indexed_read(0x3D4, 0x12), 0x5D);
+  int10(0x1200, 0x0030);  // 200 lines
+  int10(0x0003);
+  EXPECT_EQ(peek16(0x40, 0x85), 8);
+  int10(0x1202, 0x0030);
+  int10(0x0003);
+  EXPECT_EQ(peek16(0x40, 0x85), 16);
+}
+
+TEST(VideoBiosExtensions, ParadiseAnswersOnlyOnParadise) {
+  auto p = boot(DisplayCard::paradise);
+  Regs r = int10(0x007F, 0x0200);
+  EXPECT_EQ(r.bx, 0x7F00);
+  EXPECT_GT(r.ch(), 4);
+  EXPECT_EQ(peek8(0x40, 0x49), 3);  // a query, not a mode set
+  int10(0x007E, 800, 600, 16);      // a mode by its size
+  EXPECT_EQ(peek8(0x40, 0x49), 0x58);
+  auto v = boot(DisplayCard::vga);
+  r = int10(0x007F, 0x0200);
+  EXPECT_EQ(r.bx, 0x0200);
+  EXPECT_EQ(int10(0x6F00, 0).bx, 0);  // no Video 7 extension on any of the cards
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,129 @@
+// A small program for the host layer's tests. PROBE_MODE picks what it does:
+//   (unset)  mode 13h, four coloured quarters, the mouse cursor shown; prints every change of
+//            the mouse buttons ("buttons B x X y Y") and every key ("key XXXX"); ends on a
+//            right-button release or ESC
+//   idle     text mode, waits for a key by polling INT 16h AH=01h; ends on it
+//   text     text mode with a line of text written through the BIOS; ends on a key
+//   beep     sounds the speaker at 1000 Hz for one second (PIT channel 2, port 61h)
+//   parent   runs CHILD.COM through the command interpreter as a "text" probe, then waits
+//            for a key itself ("parent key XXXX")
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/program.h"
+#include "platform/machine/cpu.h"
+#include "platform/runtime/command.h"
+
+namespace probe {
+
+using pc::Regs;
+
+constexpr uint16_t kVideoSegment = 0xA000;
+constexpr uint16_t kDacWriteIndex = 0x3C8;
+constexpr uint16_t kDacData = 0x3C9;
+constexpr uint16_t kEsc = 0x011B;
+
+Regs call(uint8_t n, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  Regs r;
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  pc::intr(n, r);
+  return r;
+}
+
+void say(const char* format, int a = 0, int b = 0, int c = 0) {
+  std::printf(format, a, b, c);
+  std::fflush(stdout);
+}
+
+// Quarters: 1 red top left, 2 green top right, 3 blue bottom left, 4 yellow bottom right.
+void draw_quarters() {
+  call(0x10, 0x0013);
+  const uint8_t dac[5][3] = {{0, 0, 0}, {63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 0}};
+  pc::out8(kDacWriteIndex, 0);
+  for (const auto& rgb : dac)
+    for (uint8_t v : rgb) pc::out8(kDacData, v);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      pc::poke8(kVideoSegment, uint16_t(y * 320 + x), uint8_t(1 + (x >= 160) + 2 * (y >= 100)));
+}
+
+int wait_for_key() {
+  while (call(0x16, 0x0100).zero()) {
+  }
+  return call(0x16, 0x0000).ax;
+}
+
+int click_mode() {
+  draw_quarters();
+  if (call(0x33, 0x0000).ax != 0xFFFF) {
+    say("no mouse\n");
+    return 1;
+  }
+  call(0x33, 0x0001);
+  say("ready\n");
+  uint16_t last = 0;
+  for (;;) {
+    Regs m = call(0x33, 0x0003);
+    if (m.bx != last) {
+      say("buttons %d x %d y %d\n", m.bx, m.cx, m.dx);
+      if ((last & 2) && !(m.bx & 2)) return 0;
+      last = m.bx;
+    }
+    if (!call(0x16, 0x0100).zero()) {
+      uint16_t key = call(0x16, 0x0000).ax;
+      say("key %04x\n", key);
+      if (key == kEsc) return 0;
+    }
+  }
+}
+
+int text_mode(bool with_text) {
+  call(0x10, 0x0003);
+  if (with_text) {
+    for (const char* p = "Probe \x82\xC9\xCD\xBB"; *p; ++p) call(0x10, uint16_t(0x0E00 | uint8_t(*p)), 0x0007);
+  }
+  say("ready\n");
+  say("key %04x\n", wait_for_key());
+  return 0;
+}
+
+int beep_mode() {
+  constexpr uint16_t kPitControl = 0x43, kPitChannel2 = 0x42, kSystemPort = 0x61;
+  constexpr uint16_t kCount = 1193;  // 1193182 Hz / 1193: 1000 Hz
+  say("ready\n");
+  pc::out8(kPitControl, 0xB6);  // channel 2, low then high byte, mode 3
+  pc::out8(kPitChannel2, uint8_t(kCount));
+  pc::out8(kPitChannel2, uint8_t(kCount >> 8));
+  pc::out8(kSystemPort, uint8_t(pc::in8(kSystemPort) | 0x03));
+  uint16_t start = call(0x1A, 0x0000).dx;
+  while (uint16_t(call(0x1A, 0x0000).dx - start) < 18) pc::idle();
+  pc::out8(kSystemPort, uint8_t(pc::in8(kSystemPort) & ~0x03));
+  start = call(0x1A, 0x0000).dx;
+  while (uint16_t(call(0x1A, 0x0000).dx - start) < 9) pc::idle();
+  say("done\n");
+  return 0;
+}
+
+int parent_mode() {
+  setenv("PROBE_MODE", "text", 1);  // what the child will be
+  pc::runtime::run_command("CHILD.COM");
+  say("parent key %04x\n", wait_for_key());
+  return 0;
+}
+
+int run() {
+  const char* mode = std::getenv("PROBE_MODE");
+  if (mode && std::strcmp(mode, "parent") == 0) return parent_mode();
+  if (mode && std::strcmp(mode, "beep") == 0) return beep_mode();
+  if (mode && std::strcmp(mode, "idle") == 0) return text_mode(false);
+  if (mode && std::strcmp(mode, "text") == 0) return text_mode(true);
+  return click_mode();
+}
+
+}  // namespace probe
+
+int main(int argc, char** argv) { pc::run_program(argc, argv, {"host_probe", probe::run}); }
