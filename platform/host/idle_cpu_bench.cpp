@@ -48,7 +48,7 @@ void BM_IdleWindowCpuShare(benchmark::State& state) {
   }
   double share = -1;
   for (auto _ : state) {
-    std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' sh " + script + " " + probe + " " +
+    std::string command = "xvfb-run -a -n " + std::to_string(100 + getpid() % 400) + " -s '-screen 0 1280x1024x24' sh " + script + " " + probe + " " +
                           std::to_string(kMeasureSeconds) + " 2>/dev/null";
     std::FILE* p = popen(command.c_str(), "r");
     long ticks = -1, per_second = 0;

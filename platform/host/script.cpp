@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/bios/keyboard.h"
+#include "platform/bios/keymap.h"
 #include "platform/host/output.h"
 #include "platform/mouse/mouse.h"
 
@@ -21,24 +23,28 @@ constexpr double kLatestSeconds = 1e6;
 constexpr int kLargestCoordinate = 32767;
 constexpr int kScriptErrorStatus = 125;
 
-constexpr const char* kKeyNames[] = {
-    "esc",  "enter", "space", "tab", "backspace", "up",  "down",      "left",      "right",
-    "home", "end",   "pgup",  "pgdn", "ins",      "del", "shift-tab", "ctrl-home", "f1",
-    "f2",   "f3",    "f4",    "f5",  "f6",        "f7",  "f8",        "f9",        "f10",
-};
-
 struct Word {
   std::string text;
   bool quoted = false;
 };
 
-bool is_key_name(const std::string& name) {
-  for (const char* k : kKeyNames)
-    if (name == k) return true;
-  if (name.size() == 1) return name[0] > 0x20 && name[0] < 0x7F;
-  if (name.size() == 5 && name.starts_with("alt-")) return name[4] >= 'a' && name[4] <= 'z';
-  if (name.size() == 6 && name.starts_with("ctrl-")) return name[5] >= 'a' && name[5] <= 'z';
-  return false;
+// A key the keyboard knows by this name: modifier prefixes ("shift-", "ctrl-", "alt-") in any
+// order, then a key name ("esc", "f1", "pgdn", ...) or one printable character.
+bool is_key_name(std::string_view name) {
+  auto lower = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = char(std::tolower(uint8_t(c)));
+    return out;
+  };
+  for (;;) {
+    std::string head = lower(name.substr(0, name.find('-') + 1));
+    if (name.size() <= head.size() || (head != "shift-" && head != "ctrl-" && head != "alt-")) break;
+    name.remove_prefix(head.size());
+  }
+  keymap::NamedKey named;
+  keymap::CharKey key;
+  if (name.size() > 1) return keymap::key_for_name(lower(name), named);
+  return name.size() == 1 && name[0] != ' ' && keymap::key_for_char(name[0], key);
 }
 
 // Splits a line into words; a quoted word keeps its blanks, \" and \\ stand for " and \.

@@ -12,7 +12,9 @@
 // are relative to the shots folder and may not leave it.
 //
 // The first process of the machine parses the script into a shared record, so a program
-// started by DOS exec goes on with the same script.
+// started by DOS exec goes on with the same script. Headless, the script is all the input
+// there is: once it is used up (or when there is none) a program that only waits for input
+// ends the run with status 124. In a window the user can go on after the script's end.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -30,6 +30,7 @@ TEST(ScriptParser, GoodLines) {
       "1    key f10\n"
       "+0.25 key alt-q\n"
       "1.25 key ctrl-home\n"
+      "1.25 key shift-F1\n"
       "1.5  mouse 100 40\n"
       "+0.1 down left\n"
       "+0.1 up right\n"
@@ -52,6 +53,7 @@ TEST(ScriptParser, GoodLines) {
       {1.0, ScriptAction::key, "f10", 0, 0, 0, 0},
       {1.25, ScriptAction::key, "alt-q", 0, 0, 0, 0},
       {1.25, ScriptAction::key, "ctrl-home", 0, 0, 0, 0},
+      {1.25, ScriptAction::key, "shift-F1", 0, 0, 0, 0},
       {1.5, ScriptAction::mouse, "", 100, 40, 0, 0},
       {1.6, ScriptAction::down, "", 0, 0, 0, 0},
       {1.7, ScriptAction::up, "", 0, 0, 1, 0},
@@ -133,7 +135,8 @@ TEST(ScriptParser, BadLinesNameTheLine) {
       {"1 key", "takes 1 argument"},
       {"1 key space esc", "takes 1 argument"},
       {"1 key spacebar", "unknown key 'spacebar'"},
-      {"1 key alt-1", "unknown key"},
+      {"1 key alt-", "unknown key"},
+      {"1 key hyper-x", "unknown key"},
       {"1 type abc", "double quotes"},
       {"1 type \"abc", "closing quote"},
       {"1 mouse 10", "takes 2 arguments"},
@@ -254,8 +257,8 @@ TEST(ScriptDevice, QuitEndsTheMachineWith124) {
 }
 
 TEST(ScriptDevice, BadOrMissingScriptIsRefusedAt125) {
-  auto run = [](const char* text) {
-    auto path = std::filesystem::temp_directory_path() / ("vpc-bad-" + std::to_string(getpid()) + ".txt");
+  auto path = std::filesystem::temp_directory_path() / ("vpc-bad-" + std::to_string(getpid()) + ".txt");
+  auto run = [&path](const char* text) {
     if (text) {
       std::FILE* f = std::fopen(path.c_str(), "w");
       std::fputs(text, f);
@@ -269,6 +272,7 @@ TEST(ScriptDevice, BadOrMissingScriptIsRefusedAt125) {
     std::_Exit(0);
   };
   EXPECT_EXIT(run("0 key esc\n1 fly\n"), ::testing::ExitedWithCode(125), "line 2: unknown action 'fly'");
+  std::filesystem::remove(path);
   EXPECT_EXIT(run(nullptr), ::testing::ExitedWithCode(125), "cannot read the script");
 }
 

@@ -148,18 +148,19 @@ class Window {
 
   bool open(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The pictures are small: SDL's own software renderer draws them more cheaply than an
-    // emulated GL would where there is no graphics card (SDL_RENDER_DRIVER still decides).
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
-    window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
-                               kInitialHeight, SDL_WINDOW_RESIZABLE);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_ && window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (create(SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE) && !std::getenv("SDL_RENDER_DRIVER") &&
+        emulated_gl()) {
+      // Where GL is emulated on the processor (no graphics card), SDL's own software
+      // renderer draws these small pictures far more cheaply.
+      destroy_window();
+      create(SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) create(SDL_RENDERER_SOFTWARE);
     if (!window_ || !renderer_) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       close();
@@ -175,14 +176,9 @@ class Window {
   void close() {
     if (audio_) SDL_CloseAudioDevice(audio_);
     audio_ = 0;
-    if (frame_texture_) SDL_DestroyTexture(frame_texture_);
-    if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
-    frame_texture_ = scaled_texture_ = nullptr;
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    renderer_ = nullptr;
-    if (window_) SDL_Quit();
-    window_ = nullptr;
+    bool had_window = window_ != nullptr;
+    destroy_window();
+    if (had_window) SDL_Quit();
   }
 
   // The machine's present hook: take host events often, draw at 60 Hz while the picture
@@ -200,6 +196,39 @@ class Window {
   }
 
  private:
+  bool create(Uint32 renderer_flags) {
+    window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
+                               kInitialHeight, SDL_WINDOW_RESIZABLE);
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, renderer_flags);
+    if (!renderer_) destroy_window();
+    return renderer_ != nullptr;
+  }
+
+  void destroy_window() {
+    if (frame_texture_) SDL_DestroyTexture(frame_texture_);
+    if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
+    frame_texture_ = scaled_texture_ = nullptr;
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+
+  // A GL renderer whose GL is Mesa's processor rasteriser.
+  bool emulated_gl() {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+      return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const char* name = get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+      if (std::strstr(name, soft)) return true;
+    return false;
+  }
+
   static std::string title() {
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);

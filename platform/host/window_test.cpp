@@ -17,6 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// xvfb-run -a looks for a free display from the number given; tests that run side by side
+// start from numbers of their own so that they do not race for the same one.
+std::string xvfb_run() {
+  return "xvfb-run -a -n " + std::to_string(100 + getpid() % 400) + " -s '-screen 0 1280x1024x24' ";
+}
+
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 // The window is 960x720 at first: mode 13h fills it, 3 window pixels to each of the picture's
@@ -73,7 +79,7 @@ TEST(Window, ClicksKeysAndPictureInARealWindow) {
   fs::path out = fs::temp_directory_path() / ("vpc-window-" + std::to_string(getpid()));
   fs::create_directories(out);
   ASSERT_TRUE(testing::write_file((out / "scenario.sh").string(), kScenario));
-  std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh " + (out / "scenario.sh").string() +
+  std::string command = "timeout 120 " + xvfb_run() + "sh " + (out / "scenario.sh").string() +
                         " " + out.string() + " " + probe + " > " + (out / "xvfb.txt").string() + " 2>&1";
   std::system(command.c_str());
 
@@ -126,7 +132,7 @@ TEST(Window, TheSpeakerSoundsAsASquareWave) {
   fs::create_directories(out);
   std::string audio = (out / "audio.raw").string();
   std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio +
-                        " VPC_DISPLAY=window PROBE_MODE=beep timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' " +
+                        " VPC_DISPLAY=window PROBE_MODE=beep timeout 60 " + xvfb_run() +
                         probe + " > " + (out / "probe.txt").string() + " 2>&1";
   int status = std::system(command.c_str());
   EXPECT_EQ(status, 0) << testing::read_file((out / "probe.txt").string());
