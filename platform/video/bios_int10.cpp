@@ -2,56 +2,27 @@
 #include <vector>
 
 #include "platform/bios/fonts.h"
+#include "platform/video/attribute_controller.h"
 #include "platform/video/bios_int10.h"
+#include "platform/video/cga.h"
+#include "platform/video/graphics_controller.h"
 #include "platform/video/rom.h"
+#include "platform/video/sequencer.h"
+#include "platform/video/svga.h"
+#include "platform/video/vga_crtc.h"
 
 namespace pc::vbios {
 
 namespace {
 
-constexpr uint8_t kSeqReset = 0x00;
-constexpr uint8_t kSeqClocking = 0x01;
-constexpr uint8_t kSeqMapMask = 0x02;
-constexpr uint8_t kSeqCharMap = 0x03;
-constexpr uint8_t kSeqMemoryMode = 0x04;
 constexpr uint8_t kSeqScreenOff = 0x20;
-constexpr uint8_t kGcReadMap = 0x04;
-constexpr uint8_t kGcMode = 0x05;
-constexpr uint8_t kGcMisc = 0x06;
-constexpr uint8_t kCrtcMaxScan = 0x09;
-constexpr uint8_t kCrtcCursorStart = 0x0A;
-constexpr uint8_t kCrtcCursorEnd = 0x0B;
-constexpr uint8_t kCrtcUnderline = 0x14;
-constexpr uint8_t kCrtcVerticalEnd = 0x11;
-constexpr uint8_t kCrtcDisplayEnd = 0x12;
-constexpr uint8_t kCrtcOverflow = 0x07;
 constexpr uint8_t kCrtcProtect = 0x80;
-constexpr uint8_t kAttrModeControl = 0x10;
-constexpr uint8_t kAttrOverscan = 0x11;
-constexpr uint8_t kAttrColourSelect = 0x14;
-constexpr uint8_t kAttrEnableDisplay = 0x20;
 constexpr uint8_t kAttrBlink = 0x08;
-constexpr uint8_t kCgaVideoEnable = 0x08;
-constexpr uint8_t kCgaBlink = 0x20;
 constexpr uint16_t kBlankCell = 0x0720;
 constexpr uint32_t kFontGlyphBytes = 32;   // each glyph's slot in plane 2
-constexpr uint16_t kParadiseUnlock = 0x05;
-constexpr uint8_t kParadiseLockIndex = 0x0F;
-constexpr uint8_t kParadiseBankA = 0x09;
-constexpr uint8_t kParadiseBankB = 0x0A;
-constexpr uint8_t kAtiBankIndex = 0xB2;
-constexpr uint8_t kTridentModeIndex = 0x0B;
-constexpr uint8_t kTridentBankIndex = 0x0E;
-constexpr uint8_t kTridentBankXor = 0x02;
 constexpr uint32_t kBankBytes = 0x10000;
 
-Family family(Machine& m) { return family_of(m.profile().card); }
-bool has_attribute_controller(Machine& m) {
-  Family f = family(m);
-  return f == Family::ega || f == Family::vga || f == Family::mcga;
-}
 bool has_dac(Machine& m) { return family(m) == Family::vga || family(m) == Family::mcga; }
-bool is_ega_plus(Machine& m) { return has_attribute_controller(m); }
 
 uint8_t scan_select(Machine& m) {
   if (family(m) != Family::vga) return 2;
@@ -65,10 +36,10 @@ uint16_t status_port(Machine& m) { return uint16_t(crtc_port(m) + 6); }
 // ---- DAC ----
 
 void dac_write(Machine& m, uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
-  m.out8(kDacWriteIndex, index);
-  m.out8(kDacData, r);
-  m.out8(kDacData, g);
-  m.out8(kDacData, b);
+  m.out8(kDacWriteIndexPort, index);
+  m.out8(kDacDataPort, r);
+  m.out8(kDacDataPort, g);
+  m.out8(kDacDataPort, b);
 }
 
 uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b) {
@@ -90,7 +61,7 @@ void standard_colour(uint8_t c, uint8_t& r, uint8_t& g, uint8_t& b) {
 }
 
 void load_default_dac(Machine& m, const ModeInfo& info) {
-  m.out8(kDacMask, 0xFF);
+  m.out8(kDacMaskPort, 0xFF);
   if (m.read8(bda::kVgaFlags) & kVgaFlagNoDefaultPalette) return;
   uint8_t r = 0, g = 0, b = 0;
   if (info.layout == Layout::linear256 || info.layout == Layout::banked256) {
@@ -177,14 +148,14 @@ void clear_memory(Machine& m, const ModeInfo& info) {
 }
 
 void program_6845(Machine& m, const ModeInfo& info) {
-  uint16_t index_port = info.mono ? kMonoCrtcIndex : kColourCrtcIndex;
-  uint16_t mode_port = info.mono ? kMonoModeControl : kCgaModeControl;
-  m.out8(mode_port, uint8_t(info.mode_control & ~kCgaVideoEnable));
+  uint16_t index_port = info.mono ? kMonoCrtcIndexPort : kColourCrtcIndexPort;
+  uint16_t mode_port = info.mono ? kMonoModePort : kCgaModePort;
+  m.out8(mode_port, uint8_t(info.mode_control & ~kCgaModeVideoOn));
   for (uint8_t i = 0; i < 16; ++i) {
     m.out8(index_port, i);
     m.out8(uint16_t(index_port + 1), info.crtc6845[i]);
   }
-  if (!info.mono) m.out8(kCgaColourSelect, info.colour_select);
+  if (!info.mono) m.out8(kCgaColourPort, info.colour_select);
 }
 
 void program_vga(Machine& m, const ModeInfo& info) {
@@ -193,31 +164,31 @@ void program_vga(Machine& m, const ModeInfo& info) {
   // Screen off and sequencer in reset while the clocks change.
   seq_write(m, kSeqReset, 0x01);
   seq_write(m, kSeqClocking, uint8_t(p.seq[0] | (vga ? kSeqScreenOff : 0)));
-  m.out8(kMiscWrite, p.misc);
+  m.out8(kMiscWritePort, p.misc);
   for (uint8_t i = 1; i < 4; ++i) seq_write(m, uint8_t(i + 1), p.seq[i]);
   seq_write(m, kSeqReset, 0x03);
-  uint16_t port = (p.misc & 1) ? kColourCrtcIndex : kMonoCrtcIndex;
+  uint16_t port = (p.misc & 1) ? kColourCrtcIndexPort : kMonoCrtcIndexPort;
   m.write16(bda::kCrtcPort, port);
   // Registers 0-7 are write-protected until bit 7 of register 11h is cleared.
-  m.out8(port, kCrtcVerticalEnd);
-  m.out8(uint16_t(port + 1), uint8_t(p.crtc[kCrtcVerticalEnd] & ~kCrtcProtect));
+  m.out8(port, kCrtcRetraceEnd);
+  m.out8(uint16_t(port + 1), uint8_t(p.crtc[kCrtcRetraceEnd] & ~kCrtcProtect));
   for (uint8_t i = 0; i < 25; ++i) {
     m.out8(port, i);
     m.out8(uint16_t(port + 1), p.crtc[i]);
   }
   m.in8(uint16_t(port + 6));  // attribute flip-flop to index
   for (uint8_t i = 0; i < 20; ++i) {
-    m.out8(kAttrPort, i);
-    m.out8(kAttrPort, p.attr[i]);
+    m.out8(kAttributePort, i);
+    m.out8(kAttributePort, p.attr[i]);
   }
   if (vga) {
-    m.out8(kAttrPort, kAttrColourSelect);
-    m.out8(kAttrPort, 0x00);
+    m.out8(kAttributePort, kAcColourSelect);
+    m.out8(kAttributePort, 0x00);
   }
   for (uint8_t i = 0; i < 9; ++i) gc_write(m, i, p.gc[i]);
   if (has_dac(m)) load_default_dac(m, info);
   m.in8(uint16_t(port + 6));
-  m.out8(kAttrPort, kAttrEnableDisplay);
+  m.out8(kAttributePort, kAcPaletteSource);
   if (vga) seq_write(m, kSeqClocking, p.seq[0]);
 }
 
@@ -225,14 +196,14 @@ void program_vga(Machine& m, const ModeInfo& info) {
 void reset_svga_registers(Machine& m) {
   switch (m.profile().card) {
     case DisplayCard::paradise:
-      gc_write(m, kParadiseLockIndex, kParadiseUnlock);
-      gc_write(m, kParadiseBankA, 0);
-      gc_write(m, kParadiseBankB, 0);
+      gc_write(m, kParadiseLockIndex, kParadiseUnlocked);
+      gc_write(m, kParadiseBankIndex, 0);
+      gc_write(m, kParadiseBank2Index, 0);
       break;
     case DisplayCard::trident:
       // Reading sequencer index 0Bh selects the chip's new mode registers.
-      m.out8(kSeqIndex, kTridentModeIndex);
-      m.in8(kSeqData);
+      m.out8(kSeqIndexPort, kTridentVersionIndex);
+      m.in8(kSeqDataPort);
       break;
     default:
       break;
@@ -257,7 +228,7 @@ void write_mode_bda(Machine& m, const ModeInfo& info) {
   for (uint32_t i = 0; i < 8; ++i) m.write16(bda::kCursor + i * 2, 0);
   m.write16(bda::kCursorShape, info.mono ? 0x0B0C : 0x0607);
   m.write8(bda::kPage, 0);
-  if (f == Family::mono || f == Family::cga) m.write16(bda::kCrtcPort, info.mono ? kMonoCrtcIndex : kColourCrtcIndex);
+  if (f == Family::mono || f == Family::cga) m.write16(bda::kCrtcPort, info.mono ? kMonoCrtcIndexPort : kColourCrtcIndexPort);
   m.write8(bda::kModeControl, info.mode_control);
   m.write8(bda::kPalette, info.colour_select);
   if (is_ega_plus(m)) {
@@ -275,19 +246,26 @@ void write_mode_bda(Machine& m, const ModeInfo& info) {
 
 VideoBiosState& state(Machine& m) { return m.record<VideoBiosState>("video.bios"); }
 
+Family family(Machine& m) { return family_of(m.profile().card); }
+
+bool is_ega_plus(Machine& m) {
+  Family f = family(m);
+  return f == Family::ega || f == Family::vga || f == Family::mcga;
+}
+
 uint16_t crtc_port(Machine& m) {
   uint16_t port = m.read16(bda::kCrtcPort);
-  return port == kMonoCrtcIndex ? kMonoCrtcIndex : kColourCrtcIndex;
+  return port == kMonoCrtcIndexPort ? kMonoCrtcIndexPort : kColourCrtcIndexPort;
 }
 
 void seq_write(Machine& m, uint8_t index, uint8_t value) {
-  m.out8(kSeqIndex, index);
-  m.out8(kSeqData, value);
+  m.out8(kSeqIndexPort, index);
+  m.out8(kSeqDataPort, value);
 }
 
 void gc_write(Machine& m, uint8_t index, uint8_t value) {
-  m.out8(kGcIndex, index);
-  m.out8(kGcData, value);
+  m.out8(kGcIndexPort, index);
+  m.out8(kGcDataPort, value);
 }
 
 void crtc_write(Machine& m, uint8_t index, uint8_t value) {
@@ -304,17 +282,17 @@ uint8_t crtc_read(Machine& m, uint8_t index) {
 
 void attr_write(Machine& m, uint8_t index, uint8_t value) {
   m.in8(status_port(m));
-  m.out8(kAttrPort, index);
-  m.out8(kAttrPort, value);
-  m.out8(kAttrPort, kAttrEnableDisplay);
+  m.out8(kAttributePort, index);
+  m.out8(kAttributePort, value);
+  m.out8(kAttributePort, kAcPaletteSource);
 }
 
 uint8_t attr_read(Machine& m, uint8_t index) {
   m.in8(status_port(m));
-  m.out8(kAttrPort, index);
-  uint8_t value = m.in8(kAttrReadPort);
+  m.out8(kAttributePort, index);
+  uint8_t value = m.in8(kAttributeReadPort);
   m.in8(status_port(m));
-  m.out8(kAttrPort, kAttrEnableDisplay);
+  m.out8(kAttributePort, kAcPaletteSource);
   return value;
 }
 
@@ -324,8 +302,8 @@ void select_svga_bank(Machine& m, uint8_t bank) {
   s.svga_bank = bank;
   switch (m.profile().card) {
     case DisplayCard::paradise:
-      gc_write(m, kParadiseLockIndex, kParadiseUnlock);
-      gc_write(m, kParadiseBankA, uint8_t(bank << 4));  // 4 KB units
+      gc_write(m, kParadiseLockIndex, kParadiseUnlocked);
+      gc_write(m, kParadiseBankIndex, uint8_t(bank << 4));  // 4 KB units
       break;
     case DisplayCard::ati: {
       uint16_t port = m.read16(linear(kVideoRomSegment, kRomAtiPortOffset));
@@ -338,9 +316,9 @@ void select_svga_bank(Machine& m, uint8_t bank) {
       seq_write(m, kTridentBankIndex, uint8_t(bank ^ kTridentBankXor));
       break;
     case DisplayCard::tseng:
-      m.out8(kHerculesConfig, 0x03);  // the key that opens the extended registers
-      m.out8(kCgaModeControl, 0xA0);
-      m.out8(kTsengSegment, uint8_t((bank & 0x0F) * 0x11));
+      m.out8(kHerculesConfigPort, 0x03);  // the key that opens the extended registers
+      m.out8(kCgaModePort, 0xA0);
+      m.out8(kTsengSegmentPort, uint8_t((bank & 0x0F) * 0x11));
       break;
     default:
       break;
@@ -415,7 +393,7 @@ bool set_mode(Machine& m, uint8_t al) {
   }
   set_font_vectors(m, info);
   if (f == Family::mono || f == Family::cga) {
-    m.out8(info.mono ? kMonoModeControl : kCgaModeControl, info.mode_control);
+    m.out8(info.mono ? kMonoModePort : kCgaModePort, info.mode_control);
   }
   // Cursor at the top left of page 0 in the mode's shape.
   set_cursor_shape(m, m.read16(bda::kCursorShape));
@@ -436,12 +414,12 @@ void palette_function(Machine& m, Regs& r) {
       if (attr && r.bl() < 16) attr_write(m, r.bl(), r.bh());
       break;
     case 0x01:
-      if (attr) attr_write(m, kAttrOverscan, r.bh());
+      if (attr) attr_write(m, kAcOverscan, r.bh());
       break;
     case 0x02:
       if (attr) {
         for (uint8_t i = 0; i < 16; ++i) attr_write(m, i, m.read8(linear(r.es, uint16_t(r.dx + i))));
-        attr_write(m, kAttrOverscan, m.read8(linear(r.es, uint16_t(r.dx + 16))));
+        attr_write(m, kAcOverscan, m.read8(linear(r.es, uint16_t(r.dx + 16))));
       }
       break;
     case 0x03: {
@@ -449,22 +427,22 @@ void palette_function(Machine& m, Regs& r) {
       if (!attr) break;
       bool blink = r.bl() != 0;
       ModeInfo info;
-      uint8_t control = vga ? attr_read(m, kAttrModeControl) : current_mode(m, info) ? info.vga.attr[0x10] : 0x08;
-      attr_write(m, kAttrModeControl, uint8_t(blink ? control | kAttrBlink : control & ~kAttrBlink));
+      uint8_t control = vga ? attr_read(m, kAcModeControl) : current_mode(m, info) ? info.vga.attr[0x10] : 0x08;
+      attr_write(m, kAcModeControl, uint8_t(blink ? control | kAttrBlink : control & ~kAttrBlink));
       uint8_t copy = m.read8(bda::kModeControl);
-      m.write8(bda::kModeControl, uint8_t(blink ? copy | kCgaBlink : copy & ~kCgaBlink));
+      m.write8(bda::kModeControl, uint8_t(blink ? copy | kCgaModeBlink : copy & ~kCgaModeBlink));
       break;
     }
     case 0x07:
       if (vga && r.bl() < 0x15) r.set_bh(attr_read(m, r.bl()));
       break;
     case 0x08:
-      if (vga) r.set_bh(attr_read(m, kAttrOverscan));
+      if (vga) r.set_bh(attr_read(m, kAcOverscan));
       break;
     case 0x09:
       if (vga) {
         for (uint8_t i = 0; i < 16; ++i) m.write8(linear(r.es, uint16_t(r.dx + i)), attr_read(m, i));
-        m.write8(linear(r.es, uint16_t(r.dx + 16)), attr_read(m, kAttrOverscan));
+        m.write8(linear(r.es, uint16_t(r.dx + 16)), attr_read(m, kAcOverscan));
       }
       break;
     case 0x10:
@@ -480,42 +458,42 @@ void palette_function(Machine& m, Regs& r) {
       break;
     case 0x13:
       if (vga) {
-        uint8_t control = attr_read(m, kAttrModeControl);
+        uint8_t control = attr_read(m, kAcModeControl);
         if (r.bl() == 0) {
-          attr_write(m, kAttrModeControl, uint8_t(r.bh() ? control | 0x80 : control & 0x7F));
+          attr_write(m, kAcModeControl, uint8_t(r.bh() ? control | 0x80 : control & 0x7F));
         } else {
-          attr_write(m, kAttrColourSelect, (control & 0x80) ? uint8_t(r.bh() & 0x0F) : uint8_t((r.bh() & 3) << 2));
+          attr_write(m, kAcColourSelect, (control & 0x80) ? uint8_t(r.bh() & 0x0F) : uint8_t((r.bh() & 3) << 2));
         }
       }
       break;
     case 0x15:
       if (has_dac(m)) {
-        m.out8(kDacReadIndex, r.bl());
-        r.set_dh(m.in8(kDacData));
-        r.set_ch(m.in8(kDacData));
-        r.set_cl(m.in8(kDacData));
+        m.out8(kDacReadIndexPort, r.bl());
+        r.set_dh(m.in8(kDacDataPort));
+        r.set_ch(m.in8(kDacDataPort));
+        r.set_cl(m.in8(kDacDataPort));
       }
       break;
     case 0x17:
       if (has_dac(m)) {
-        m.out8(kDacReadIndex, r.bl());
+        m.out8(kDacReadIndexPort, r.bl());
         for (uint32_t i = 0; i < r.cx && r.bx + i < 256; ++i)
-          for (uint32_t c = 0; c < 3; ++c) m.write8(linear(r.es, uint16_t(r.dx + i * 3 + c)), m.in8(kDacData));
+          for (uint32_t c = 0; c < 3; ++c) m.write8(linear(r.es, uint16_t(r.dx + i * 3 + c)), m.in8(kDacDataPort));
       }
       break;
     case 0x1A:
       if (vga) {
-        uint8_t control = attr_read(m, kAttrModeControl);
+        uint8_t control = attr_read(m, kAcModeControl);
         r.set_bl(control >> 7);
-        uint8_t select = attr_read(m, kAttrColourSelect);
+        uint8_t select = attr_read(m, kAcColourSelect);
         r.set_bh((control & 0x80) ? uint8_t(select & 0x0F) : uint8_t((select >> 2) & 3));
       }
       break;
     case 0x1B:
       if (has_dac(m)) {
         for (uint32_t i = 0; i < r.cx && r.bx + i < 256; ++i) {
-          m.out8(kDacReadIndex, uint8_t(r.bx + i));
-          uint8_t cr = m.in8(kDacData), cg = m.in8(kDacData), cb = m.in8(kDacData);
+          m.out8(kDacReadIndexPort, uint8_t(r.bx + i));
+          uint8_t cr = m.in8(kDacDataPort), cg = m.in8(kDacDataPort), cb = m.in8(kDacDataPort);
           uint8_t v = grey_of(cr, cg, cb);
           dac_write(m, uint8_t(r.bx + i), v, v, v);
         }
@@ -541,19 +519,19 @@ void recalculate_text(Machine& m, uint8_t height) {
   uint16_t lines = scan_lines_of_mode(info);
   uint8_t rows = uint8_t(lines / height);
   bool vga = family(m) != Family::ega;
-  uint8_t max_scan = uint8_t((info.vga.crtc[kCrtcMaxScan] & 0xE0) | ((height - 1) & 0x1F));
-  if (vga) max_scan = uint8_t((crtc_read(m, kCrtcMaxScan) & 0xE0) | ((height - 1) & 0x1F));
-  crtc_write(m, kCrtcMaxScan, max_scan);
+  uint8_t max_scan = uint8_t((info.vga.crtc[kCrtcMaxScanLine] & 0xE0) | ((height - 1) & 0x1F));
+  if (vga) max_scan = uint8_t((crtc_read(m, kCrtcMaxScanLine) & 0xE0) | ((height - 1) & 0x1F));
+  crtc_write(m, kCrtcMaxScanLine, max_scan);
   uint16_t double_scan = (max_scan & 0x80) ? 2 : 1;
   uint16_t display_end = uint16_t(rows * height * double_scan - 1);
   crtc_write(m, kCrtcDisplayEnd, uint8_t(display_end));
   if (vga) {
     uint8_t overflow = crtc_read(m, kCrtcOverflow);
     overflow = uint8_t((overflow & ~0x42) | ((display_end & 0x100) ? 0x02 : 0) | ((display_end & 0x200) ? 0x40 : 0));
-    uint8_t protect = crtc_read(m, kCrtcVerticalEnd);
-    crtc_write(m, kCrtcVerticalEnd, uint8_t(protect & ~kCrtcProtect));
+    uint8_t protect = crtc_read(m, kCrtcRetraceEnd);
+    crtc_write(m, kCrtcRetraceEnd, uint8_t(protect & ~kCrtcProtect));
     crtc_write(m, kCrtcOverflow, overflow);
-    crtc_write(m, kCrtcVerticalEnd, protect);
+    crtc_write(m, kCrtcRetraceEnd, protect);
   }
   if (info.mono) crtc_write(m, kCrtcUnderline, uint8_t(height - 1));
   crtc_write(m, kCrtcCursorStart, uint8_t(height - 2));
@@ -702,8 +680,8 @@ void alternate_select(Machine& m, Regs& r) {
     }
     case 0x36: {
       if (!vga || r.al() > 1) break;
-      m.out8(kSeqIndex, kSeqClocking);
-      uint8_t clocking = m.in8(kSeqData);
+      m.out8(kSeqIndexPort, kSeqClocking);
+      uint8_t clocking = m.in8(kSeqDataPort);
       seq_write(m, kSeqClocking, uint8_t(r.al() == 1 ? clocking | kSeqScreenOff : clocking & ~kSeqScreenOff));
       r.set_al(0x12);
       break;
@@ -820,15 +798,15 @@ void int10(Machine& m, Regs& r) {
         select = uint8_t((select & ~0x20) | ((r.bl() & 1) ? 0x20 : 0));
       }
       m.write8(bda::kPalette, select);
-      if (f == Family::cga || f == Family::mcga) m.out8(kCgaColourSelect, select);
+      if (f == Family::cga || f == Family::mcga) m.out8(kCgaColourPort, select);
       if (is_ega_plus(m) && known) {
         // Palette registers as the CGA colour select would show them.
         uint8_t bg = uint8_t((select & 7) | ((select & 0x10) ? 0x10 : 0));
         if (info.layout == Layout::text) {
-          attr_write(m, kAttrOverscan, bg);
+          attr_write(m, kAcOverscan, bg);
         } else {
           attr_write(m, 0, bg);
-          attr_write(m, kAttrOverscan, bg);
+          attr_write(m, kAcOverscan, bg);
           if (info.layout == Layout::cga4) {
             uint8_t base = (select & 0x20) ? 3 : 2, intensity = (select & 0x10) ? 0x10 : 0;
             for (uint8_t i = 1; i < 4; ++i) attr_write(m, i, uint8_t((base + (i - 1) * 2) | intensity));

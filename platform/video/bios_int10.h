@@ -5,6 +5,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/video/bios_modes.h"
+#include "platform/video/ports.h"
 
 namespace pc::vbios {
 
@@ -43,28 +44,6 @@ inline constexpr uint8_t kVgaFlag400Lines = 0x10;
 inline constexpr uint8_t kVgaFlagDisplaySwitch = 0x40;
 inline constexpr uint8_t kVgaFlag200Lines = 0x80;
 
-// Ports.
-inline constexpr uint16_t kMonoCrtcIndex = 0x3B4;
-inline constexpr uint16_t kMonoModeControl = 0x3B8;
-inline constexpr uint16_t kMonoStatus = 0x3BA;
-inline constexpr uint16_t kHerculesConfig = 0x3BF;
-inline constexpr uint16_t kAttrPort = 0x3C0;
-inline constexpr uint16_t kAttrReadPort = 0x3C1;
-inline constexpr uint16_t kMiscWrite = 0x3C2;
-inline constexpr uint16_t kSeqIndex = 0x3C4;
-inline constexpr uint16_t kSeqData = 0x3C5;
-inline constexpr uint16_t kDacMask = 0x3C6;
-inline constexpr uint16_t kDacReadIndex = 0x3C7;
-inline constexpr uint16_t kDacWriteIndex = 0x3C8;
-inline constexpr uint16_t kDacData = 0x3C9;
-inline constexpr uint16_t kMiscRead = 0x3CC;
-inline constexpr uint16_t kTsengSegment = 0x3CD;
-inline constexpr uint16_t kGcIndex = 0x3CE;
-inline constexpr uint16_t kGcData = 0x3CF;
-inline constexpr uint16_t kColourCrtcIndex = 0x3D4;
-inline constexpr uint16_t kCgaModeControl = 0x3D8;
-inline constexpr uint16_t kCgaColourSelect = 0x3D9;
-inline constexpr uint16_t kColourStatus = 0x3DA;
 
 // The video BIOS's own state beside the BIOS data area (shared machine record).
 struct VideoBiosState {
@@ -73,6 +52,10 @@ struct VideoBiosState {
   uint16_t svga_bank = 0;      // the bank this BIOS call selected last (FFFFh: none yet)
 };
 VideoBiosState& state(Machine& m);
+
+Family family(Machine& m);
+// EGA, VGA and MCGA: the BIOS keeps rows, character height and EGA information.
+bool is_ega_plus(Machine& m);
 
 void int10(Machine& m, Regs& r);
 // INT 10h AH=00h: false when the card has no such mode (nothing changed then).

@@ -2,28 +2,20 @@
 // modes, written straight into video memory as the BIOS does.
 #include <algorithm>
 
+#include "platform/bios/system_port.h"
+#include "platform/machine/pit.h"
 #include "platform/video/bios_int10.h"
+#include "platform/video/graphics_controller.h"
 #include "platform/video/rom.h"
+#include "platform/video/sequencer.h"
+#include "platform/video/vga_crtc.h"
 
 namespace pc::vbios {
 
 namespace {
 
-constexpr uint8_t kCrtcStartHigh = 0x0C;
-constexpr uint8_t kCrtcStartLow = 0x0D;
-constexpr uint8_t kCrtcCursorHigh = 0x0E;
-constexpr uint8_t kCrtcCursorLow = 0x0F;
-constexpr uint8_t kCrtcCursorStart = 0x0A;
-constexpr uint8_t kCrtcCursorEnd = 0x0B;
 constexpr uint8_t kCursorOff = 0x20;
-constexpr uint8_t kGcSetReset = 0x00;
-constexpr uint8_t kGcEnableSetReset = 0x01;
-constexpr uint8_t kGcRotate = 0x03;
-constexpr uint8_t kGcReadMap = 0x04;
-constexpr uint8_t kGcMode = 0x05;
-constexpr uint8_t kGcBitMask = 0x08;
 constexpr uint8_t kGcXor = 0x18;
-constexpr uint8_t kSeqMapMask = 0x02;
 constexpr uint8_t kXorColour = 0x80;
 constexpr uint32_t kCgaOddBank = 0x2000;
 constexpr uint32_t kCgaLineBytes = 80;
@@ -31,20 +23,11 @@ constexpr uint16_t kSystemFont8x8Segment = 0xF000;
 constexpr uint16_t kSystemFont8x8Offset = 0xFA6E;
 constexpr uint16_t kBeepCount = 1331;  // about 896 Hz
 constexpr uint32_t kBeepMs = 250;
-constexpr uint16_t kPitControl = 0x43;
-constexpr uint16_t kPitChannel2 = 0x42;
-constexpr uint16_t kSystemPort = 0x61;
 
-Family family(Machine& m) { return family_of(m.profile().card); }
-bool ega_plus(Machine& m) {
-  Family f = family(m);
-  return f == Family::ega || f == Family::vga || f == Family::mcga;
-}
-
-uint8_t text_rows(Machine& m) { return ega_plus(m) ? uint8_t(m.read8(bda::kRowsMinus1) + 1) : 25; }
+uint8_t text_rows(Machine& m) { return is_ega_plus(m) ? uint8_t(m.read8(bda::kRowsMinus1) + 1) : 25; }
 uint8_t text_columns(Machine& m) { return uint8_t(m.read16(bda::kColumns)); }
 uint8_t cell_height(Machine& m) {
-  uint16_t h = ega_plus(m) ? m.read16(bda::kCharHeight) : 8;
+  uint16_t h = is_ega_plus(m) ? m.read16(bda::kCharHeight) : 8;
   return uint8_t(h == 0 || h > 32 ? 8 : h);
 }
 uint8_t active_page(Machine& m) { return m.read8(bda::kPage) & 7; }
@@ -92,7 +75,7 @@ uint8_t planar_colour(const ModeInfo& info, uint8_t colour) {
 // The planar modes' reset: write mode 0, no set/reset, all bits and planes.
 void planar_restore(Machine& m, const ModeInfo& info) {
   gc_write(m, kGcEnableSetReset, 0);
-  gc_write(m, kGcRotate, 0);
+  gc_write(m, kGcDataRotate, 0);
   gc_write(m, kGcBitMask, 0xFF);
   gc_write(m, kGcMode, info.vga.gc[kGcMode]);
   gc_write(m, kGcReadMap, 0);
@@ -103,7 +86,7 @@ void planar_restore(Machine& m, const ModeInfo& info) {
 // the other bits in `background` unless only the glyph bits are to change (xor).
 void planar_put_byte(Machine& m, uint32_t address, uint8_t bits, uint8_t colour, bool xor_mode) {
   gc_write(m, kGcEnableSetReset, 0x0F);
-  gc_write(m, kGcRotate, xor_mode ? kGcXor : 0);
+  gc_write(m, kGcDataRotate, xor_mode ? kGcXor : 0);
   gc_write(m, kGcSetReset, colour);
   gc_write(m, kGcBitMask, bits);
   m.read8(address);  // load the latches
@@ -251,17 +234,17 @@ void graphics_scroll(Machine& m, const ModeInfo& info, bool up, uint8_t lines, u
 }
 
 void beep(Machine& m) {
-  m.out8(kPitControl, 0xB6);
-  m.out8(kPitChannel2, uint8_t(kBeepCount));
-  m.out8(kPitChannel2, uint8_t(kBeepCount >> 8));
+  m.out8(kPitControlPort, 0xB6);
+  m.out8(kPitChannel2Port, uint8_t(kBeepCount));
+  m.out8(kPitChannel2Port, uint8_t(kBeepCount >> 8));
   uint8_t port = m.in8(kSystemPort);
-  m.out8(kSystemPort, uint8_t(port | 0x03));
+  m.out8(kSystemPort, uint8_t(port | kTimer2Gate | kSpeakerData));
   // The BIOS serves interrupts while it waits (its INT 10h runs with interrupts enabled).
   bool saved = m.interrupts_enabled();
   m.set_interrupts_enabled(true);
   m.delay_ms(kBeepMs);
   m.set_interrupts_enabled(saved);
-  m.out8(kSystemPort, uint8_t(port & ~0x03));
+  m.out8(kSystemPort, uint8_t(port & ~(kTimer2Gate | kSpeakerData)));
 }
 
 }  // namespace
@@ -275,7 +258,7 @@ void set_cursor_shape(Machine& m, uint16_t cx) {
   // Cursor emulation: a shape given for the CGA's 8-line (or the MDA's 14-line) cells is
   // moved to the same place in a taller cell.
   uint8_t base = info.mono ? 14 : 8;
-  bool emulate = ega_plus(m) && h > base && !(m.read8(bda::kEgaInfo) & kEgaInfoNoCursorEmulation) &&
+  bool emulate = is_ega_plus(m) && h > base && !(m.read8(bda::kEgaInfo) & kEgaInfoNoCursorEmulation) &&
                  !(start & kCursorOff) && (start & 0x1F) < base && (end & 0x1F) < base;
   if (emulate) {
     auto scale = [h, base](uint8_t line) { return uint8_t(line >= base / 2 ? line + h - base : line); };
@@ -462,7 +445,7 @@ void write_pixel(Machine& m, uint16_t x, uint16_t y, uint8_t colour, uint8_t pag
     case Layout::planar: {
       uint32_t at = planar_base(info, page) + y * planar_line_bytes(info) + x / 8u;
       gc_write(m, kGcEnableSetReset, 0x0F);
-      gc_write(m, kGcRotate, xor_mode ? kGcXor : 0);
+      gc_write(m, kGcDataRotate, xor_mode ? kGcXor : 0);
       gc_write(m, kGcSetReset, planar_colour(info, colour));
       gc_write(m, kGcBitMask, uint8_t(0x80 >> (x & 7)));
       m.read8(at);

@@ -7,7 +7,7 @@ constexpr double kCgaDotClockHz = 14318180.0;
 }
 
 void CgaAdapter::attach() {
-  m_.bus().attach(kCgaIndexPort, kCgaStatusPort, this);
+  m_.bus().attach(kColourCrtcIndexPort, kColourStatusPort, this);
   m_.map_memory(kCgaMemoryFirst, kCgaMemoryLast, this);
 }
 
@@ -18,9 +18,9 @@ double CgaAdapter::char_clock_hz() const {
 
 uint8_t CgaAdapter::in8(uint16_t port) {
   switch (port) {
-    case kCgaIndexPort: return 0xFF;  // the index register is write-only
-    case kCgaDataPort: return crtc_.read_data();
-    case kCgaStatusPort: {
+    case kColourCrtcIndexPort: return 0xFF;  // the index register is write-only
+    case kColourCrtcDataPort: return crtc_.read_data();
+    case kColourStatusPort: {
       BeamState b = beam_6845(timing_6845(crtc_, char_clock_hz()), m_.now());
       uint8_t v = 0;
       if (!b.display_enabled) v |= kStatusDisplayInactive;
@@ -33,8 +33,8 @@ uint8_t CgaAdapter::in8(uint16_t port) {
 
 void CgaAdapter::out8(uint16_t port, uint8_t value) {
   switch (port) {
-    case kCgaIndexPort: crtc_.write_index(value); break;
-    case kCgaDataPort: crtc_.write_data(value); break;
+    case kColourCrtcIndexPort: crtc_.write_index(value); break;
+    case kColourCrtcDataPort: crtc_.write_data(value); break;
     case kCgaModePort: r_.mode_control = value & 0x3F; break;
     case kCgaColourPort: r_.colour_select = value & 0x3F; break;
     default: break;

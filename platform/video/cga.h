@@ -6,15 +6,11 @@
 #include "platform/machine/device.h"
 #include "platform/machine/machine.h"
 #include "platform/video/crtc6845.h"
+#include "platform/video/ports.h"
 #include "platform/video/video_ram.h"
 
 namespace pc {
 
-inline constexpr uint16_t kCgaIndexPort = 0x3D4;
-inline constexpr uint16_t kCgaDataPort = 0x3D5;
-inline constexpr uint16_t kCgaModePort = 0x3D8;
-inline constexpr uint16_t kCgaColourPort = 0x3D9;
-inline constexpr uint16_t kCgaStatusPort = 0x3DA;
 inline constexpr uint32_t kCgaMemoryBytes = 16 * 1024;
 inline constexpr uint32_t kCgaMemoryFirst = 0xB8000;
 inline constexpr uint32_t kCgaMemoryLast = 0xBFFFF;
@@ -30,9 +26,6 @@ inline constexpr uint8_t kCgaModeBlink = 0x20;
 inline constexpr uint8_t kCgaColourBackground = 0x0F;
 inline constexpr uint8_t kCgaColourIntense = 0x10;
 inline constexpr uint8_t kCgaColourPalette1 = 0x20;
-// Status register (3DAh) bits.
-inline constexpr uint8_t kStatusDisplayInactive = 0x01;
-inline constexpr uint8_t kStatusVerticalRetrace = 0x08;
 
 struct CgaRegs {
   Crtc6845Regs crtc;

@@ -9,10 +9,6 @@ namespace pc {
 
 namespace {
 
-constexpr uint32_t kWindowFirst = 0xA0000;
-constexpr uint32_t kWindowLast = 0xBFFFF;
-constexpr uint8_t kStatusDisplayInactive = 0x01;
-constexpr uint8_t kStatusVerticalRetrace = 0x08;
 constexpr double kVgaClocksHz[4] = {25175000.0, 28322000.0, 25175000.0, 25175000.0};
 constexpr double kEgaClocksHz[4] = {14318180.0, 16257000.0, 25175000.0, 25175000.0};
 
@@ -81,7 +77,7 @@ VgaTiming vga_timing(const EgaVgaChips& c) {
 void EgaVgaAdapter::attach() {
   Bus& bus = m_.bus();
   bus.attach(kMonoCrtcIndexPort, kMonoCrtcDataPort, this);
-  bus.attach(kMonoStatus1Port, kMonoStatus1Port, this);
+  bus.attach(kMonoStatusPort, kMonoStatusPort, this);
   bus.attach(kAttributePort, kGcDataPort, this);
   bus.attach(kColourCrtcIndexPort, kColourCrtcDataPort, this);
   bus.attach(kColourStatusPort, kColourStatusPort, this);
@@ -90,7 +86,7 @@ void EgaVgaAdapter::attach() {
     bus.attach(kTsengKeyPort1, kTsengKeyPort1, this);
     bus.attach(kTsengKeyPort2, kTsengKeyPort2, this);
   }
-  m_.map_memory(kWindowFirst, kWindowLast, this);
+  m_.map_memory(kVideoWindowFirst, kVideoWindowLast, this);
 }
 
 bool EgaVgaAdapter::crtc_port(uint16_t port, uint16_t colour, uint16_t mono) const {
@@ -129,9 +125,9 @@ uint8_t EgaVgaAdapter::in8(uint16_t port) {
     case kColourCrtcDataPort:
       if (!crtc_port(port, kColourCrtcDataPort, kMonoCrtcDataPort)) return 0xFF;
       return c_.crtc.read_data();
-    case kMonoStatus1Port:
+    case kMonoStatusPort:
     case kColourStatusPort:
-      if (!crtc_port(port, kColourStatusPort, kMonoStatus1Port)) return 0xFF;
+      if (!crtc_port(port, kColourStatusPort, kMonoStatusPort)) return 0xFF;
       return input_status_1();
     case kMiscWritePort: return input_status_0();
     default: break;
@@ -173,9 +169,9 @@ void EgaVgaAdapter::out8(uint16_t port, uint8_t value) {
     case kColourCrtcDataPort:
       if (crtc_port(port, kColourCrtcDataPort, kMonoCrtcDataPort)) c_.crtc.write_data(value);
       return;
-    case kMonoStatus1Port:
+    case kMonoStatusPort:
     case kColourStatusPort:
-      if (crtc_port(port, kColourStatusPort, kMonoStatus1Port)) s_.misc.feature = value;
+      if (crtc_port(port, kColourStatusPort, kMonoStatusPort)) s_.misc.feature = value;
       return;
     case kAttributePort: c_.ac.write(value); return;
     case kMiscWritePort: c_.misc.write(value); return;
@@ -212,15 +208,6 @@ int32_t EgaVgaAdapter::window_offset(uint32_t address) const {
   return int32_t(address - base);
 }
 
-// Odd/even addressing: address bit 0 picks the plane of a pair and the plane offset keeps
-// the even address. With 16 KB planes (a 64 KB EGA) address bit 14 takes the place of bit 0,
-// so that the pair holds 32 KB.
-uint32_t EgaVgaAdapter::odd_even_offset(uint32_t a) const {
-  uint32_t offset = a & ~1u;
-  if (c_.plane_bytes <= 0x4000) offset |= a >> 14 & 1;
-  return offset & (c_.plane_bytes - 1);
-}
-
 uint8_t EgaVgaAdapter::read8(uint32_t address) {
   int32_t w = window_offset(address);
   if (w < 0) return 0xFF;
@@ -232,7 +219,7 @@ uint8_t EgaVgaAdapter::read8(uint32_t address) {
     return ram[linear];
   }
   if (c_.gc.odd_even()) {
-    uint32_t offset = odd_even_offset(a);
+    uint32_t offset = odd_even_plane_offset(a, c_.plane_bytes);
     c_.gc.load_latches(ram + offset * 4);
     return c_.gc.read_result(uint8_t((c_.gc.read_map() & 2) | (a & 1)));
   }
@@ -256,7 +243,7 @@ void EgaVgaAdapter::write8(uint32_t address, uint8_t value) {
     return;
   }
   if (c_.seq.odd_even()) {
-    offset = odd_even_offset(a);
+    offset = odd_even_plane_offset(a, c_.plane_bytes);
     enabled &= (a & 1) ? 0x0A : 0x05;
   } else {
     offset = (c_.svga.write_base() + a) & (c_.plane_bytes - 1);

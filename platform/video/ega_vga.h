@@ -10,6 +10,7 @@
 #include "platform/video/dac.h"
 #include "platform/video/graphics_controller.h"
 #include "platform/video/misc_output.h"
+#include "platform/video/ports.h"
 #include "platform/video/sequencer.h"
 #include "platform/video/svga.h"
 #include "platform/video/vga_crtc.h"
@@ -17,25 +18,6 @@
 
 namespace pc {
 
-inline constexpr uint16_t kAttributePort = 0x3C0;
-inline constexpr uint16_t kAttributeReadPort = 0x3C1;
-inline constexpr uint16_t kMiscWritePort = 0x3C2;   // read: input status 0
-inline constexpr uint16_t kSeqIndexPort = 0x3C4;
-inline constexpr uint16_t kSeqDataPort = 0x3C5;
-inline constexpr uint16_t kDacMaskPort = 0x3C6;
-inline constexpr uint16_t kDacReadIndexPort = 0x3C7;
-inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;
-inline constexpr uint16_t kDacDataPort = 0x3C9;
-inline constexpr uint16_t kFeatureReadPort = 0x3CA;
-inline constexpr uint16_t kMiscReadPort = 0x3CC;
-inline constexpr uint16_t kGcIndexPort = 0x3CE;
-inline constexpr uint16_t kGcDataPort = 0x3CF;
-inline constexpr uint16_t kColourCrtcIndexPort = 0x3D4;
-inline constexpr uint16_t kColourCrtcDataPort = 0x3D5;
-inline constexpr uint16_t kColourStatusPort = 0x3DA;
-inline constexpr uint16_t kMonoCrtcIndexPort = 0x3B4;
-inline constexpr uint16_t kMonoCrtcDataPort = 0x3B5;
-inline constexpr uint16_t kMonoStatus1Port = 0x3BA;
 inline constexpr uint8_t kInputStatusSwitch = 0x10;  // input status 0 bit 4
 
 struct EgaVgaState {
@@ -78,6 +60,15 @@ struct VgaTiming {
 };
 VgaTiming vga_timing(const EgaVgaChips& c);
 
+// Odd/even addressing: address bit 0 picks the plane of a pair and the plane offset keeps
+// the even address. With 16 KB planes (a 64 KB EGA) address bit 14 takes the place of bit 0,
+// so that the pair holds 32 KB. The CPU side and the display both address the pairs so.
+inline uint32_t odd_even_plane_offset(uint32_t address, uint32_t plane_bytes) {
+  uint32_t offset = address & ~1u;
+  if (plane_bytes <= 0x4000) offset |= address >> 14 & 1;
+  return offset & (plane_bytes - 1);
+}
+
 class EgaVgaAdapter : public PortDevice, public MemoryDevice {
  public:
   EgaVgaAdapter(Machine& m, EgaVgaState& state, VideoRam& ram, DisplayCard card)
@@ -93,7 +84,6 @@ class EgaVgaAdapter : public PortDevice, public MemoryDevice {
 
  private:
   int32_t window_offset(uint32_t address) const;
-  uint32_t odd_even_offset(uint32_t a) const;
   uint8_t input_status_1();
   uint8_t input_status_0() const;
   bool crtc_port(uint16_t port, uint16_t colour, uint16_t mono) const;

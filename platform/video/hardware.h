@@ -31,10 +31,13 @@
 #include <cstdint>
 
 #include "platform/machine/machine.h"
+#include "platform/video/ports.h"
 
 namespace pc {
 
-inline constexpr uint16_t kAtiExtendedPort = 0x1CE;
+// The address range that the EGA/VGA-class cards decode (their window at A000h-BFFFh).
+inline constexpr uint32_t kVideoWindowFirst = 0xA0000;
+inline constexpr uint32_t kVideoWindowLast = 0xBFFFF;
 inline constexpr uint8_t kEgaEnhancedSwitches = 0x09;  // EGA switch setting: enhanced colour display
 inline constexpr uint8_t kEgaMonoSwitches = 0x0B;      // EGA switch setting: monochrome display
 

@@ -9,7 +9,7 @@ constexpr uint32_t kMonoLast = 0xBFFFF;
 }  // namespace
 
 void MonoAdapter::attach() {
-  m_.bus().attach(kMonoIndexPort, kMonoStatusPort, this);
+  m_.bus().attach(kMonoCrtcIndexPort, kMonoStatusPort, this);
   if (hercules_) m_.bus().attach(kHerculesConfigPort, kHerculesConfigPort, this);
   m_.map_memory(kMonoFirst, kMonoLast, this);
 }
@@ -50,8 +50,8 @@ void MonoAdapter::write8(uint32_t address, uint8_t value) {
 
 uint8_t MonoAdapter::in8(uint16_t port) {
   switch (port) {
-    case kMonoIndexPort: return 0xFF;
-    case kMonoDataPort: return crtc_.read_data();
+    case kMonoCrtcIndexPort: return 0xFF;
+    case kMonoCrtcDataPort: return crtc_.read_data();
     case kMonoStatusPort: {
       BeamState b = beam_6845(timing_6845(crtc_, char_clock_hz()), m_.now());
       uint8_t v = 0;
@@ -66,8 +66,8 @@ uint8_t MonoAdapter::in8(uint16_t port) {
 
 void MonoAdapter::out8(uint16_t port, uint8_t value) {
   switch (port) {
-    case kMonoIndexPort: crtc_.write_index(value); break;
-    case kMonoDataPort: crtc_.write_data(value); break;
+    case kMonoCrtcIndexPort: crtc_.write_index(value); break;
+    case kMonoCrtcDataPort: crtc_.write_data(value); break;
     case kMonoModePort: r_.mode_control = value; break;
     case kHerculesConfigPort: r_.config = value & 0x03; break;
     default: break;

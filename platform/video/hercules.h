@@ -8,15 +8,11 @@
 #include "platform/machine/device.h"
 #include "platform/machine/machine.h"
 #include "platform/video/crtc6845.h"
+#include "platform/video/ports.h"
 #include "platform/video/video_ram.h"
 
 namespace pc {
 
-inline constexpr uint16_t kMonoIndexPort = 0x3B4;
-inline constexpr uint16_t kMonoDataPort = 0x3B5;
-inline constexpr uint16_t kMonoModePort = 0x3B8;
-inline constexpr uint16_t kMonoStatusPort = 0x3BA;
-inline constexpr uint16_t kHerculesConfigPort = 0x3BF;
 inline constexpr uint32_t kMdaMemoryBytes = 4 * 1024;
 inline constexpr uint32_t kHerculesMemoryBytes = 64 * 1024;
 inline constexpr uint32_t kHerculesPageBytes = 32 * 1024;

@@ -17,8 +17,8 @@ constexpr uint64_t kTickClocks = 65536;
 void program_mono(Machine& m, uint8_t mode, const uint8_t (&crtc)[12]) {
   m.out8(kMonoModePort, mode);
   for (uint8_t r = 0; r < 12; ++r) {
-    m.out8(kMonoIndexPort, r);
-    m.out8(kMonoDataPort, crtc[r]);
+    m.out8(kMonoCrtcIndexPort, r);
+    m.out8(kMonoCrtcDataPort, crtc[r]);
   }
   m.out8(kMonoModePort, uint8_t(mode | kMonoModeVideoOn));
 }
@@ -62,9 +62,9 @@ TEST(MonoMemory, HerculesSecondPageNeedsTheConfigurationBit) {
   EXPECT_EQ(mda->read8(0xB1010), 0x56);
   EXPECT_EQ(mda->read8(0xB8010), 0xFF);
   // The cursor location reads back (the probe of an adapter's CRT controller).
-  mda->out8(kMonoIndexPort, 0x0F);
-  mda->out8(kMonoDataPort, 0x5A);
-  EXPECT_EQ(mda->in8(kMonoDataPort), 0x5A);
+  mda->out8(kMonoCrtcIndexPort, 0x0F);
+  mda->out8(kMonoCrtcDataPort, 0x5A);
+  EXPECT_EQ(mda->in8(kMonoCrtcDataPort), 0x5A);
   EXPECT_EQ(mda->in8(0x3D5), 0xFF);
 }
 
@@ -75,15 +75,15 @@ TEST(CgaHardware, MemoryMirrorsAndStatusMoves) {
   m->out8(kCgaModePort, 0x09);
   const uint8_t crtc[16] = {0x71, 0x50, 0x5A, 0x0A, 0x1F, 0x06, 0x19, 0x1C, 0x02, 0x07, 0x06, 0x07, 0, 0, 0, 0};
   for (uint8_t r = 0; r < 16; ++r) {
-    m->out8(kCgaIndexPort, r);
-    m->out8(kCgaDataPort, crtc[r]);
+    m->out8(kColourCrtcIndexPort, r);
+    m->out8(kColourCrtcDataPort, crtc[r]);
   }
   uint64_t start = m->now();
-  while (m->in8(kCgaStatusPort) & kStatusVerticalRetrace) {}
-  while (!(m->in8(kCgaStatusPort) & kStatusVerticalRetrace)) {}
+  while (m->in8(kColourStatusPort) & kStatusVerticalRetrace) {}
+  while (!(m->in8(kColourStatusPort) & kStatusVerticalRetrace)) {}
   uint64_t first = m->now();
-  while (m->in8(kCgaStatusPort) & kStatusVerticalRetrace) {}
-  while (!(m->in8(kCgaStatusPort) & kStatusVerticalRetrace)) {}
+  while (m->in8(kColourStatusPort) & kStatusVerticalRetrace) {}
+  while (!(m->in8(kColourStatusPort) & kStatusVerticalRetrace)) {}
   EXPECT_NEAR(double(m->now() - first), kPitHz / 59.9, 100);
   EXPECT_LT(first - start, kTickClocks);
 }

@@ -305,13 +305,18 @@ uint32_t overscan_colour(const EgaVgaChips& c) {
   return c.card == DisplayCard::ega_mono ? 0 : ega_colour_rgb(c.ac.overscan());
 }
 
-// Plane offset of an address count on a scan line.
-inline uint32_t plane_address(const EgaVgaChips& c, const EgaVgaGeometry& g, uint32_t count, uint32_t scan) {
+// Display memory address of an address count on a scan line (before the plane wrap).
+inline uint32_t display_address(const EgaVgaChips& c, const EgaVgaGeometry& g, uint32_t count, uint32_t scan) {
   uint32_t a = count << g.shift;
   if (g.shift) a |= (count >> (c.crtc.address_wrap_15() ? 15 : 13)) & 1;
   if (c.crtc.cga_rows()) a = (a & ~0x2000u) | (scan & 1) << 13;
   if (c.crtc.hercules_rows()) a = (a & ~0x4000u) | (scan >> 1 & 1) << 14;
-  return a & (c.plane_bytes - 1);
+  return a;
+}
+
+// Plane offset of an address count on a scan line.
+inline uint32_t plane_address(const EgaVgaChips& c, const EgaVgaGeometry& g, uint32_t count, uint32_t scan) {
+  return display_address(c, g, count, scan) & (c.plane_bytes - 1);
 }
 
 void render_ega_vga_text(const EgaVgaChips& c, const EgaVgaGeometry& g, const VideoRam& ram,
@@ -375,6 +380,10 @@ void render_ega_vga_graphics(const EgaVgaChips& c, const EgaVgaGeometry& g, cons
   uint32_t start = c.crtc.start_address();
   bool mode256 = c.vga && c.ac.pixel_double();
   bool interleave = c.gc.shift_interleave();
+  // EGA graphics over chained plane pairs (the 64 KB card's 640x350 modes): each address
+  // shows the byte the CPU wrote there, from plane 0 or 1 by address bit 0 as colour bit 0
+  // and from plane 2 or 3 as colour bit 2.
+  bool chained_pairs = !c.vga && c.gc.chain_odd_even() && !interleave;
   uint32_t lut16[16];
   uint32_t lut256[256];
   if (mode256) {
@@ -395,6 +404,15 @@ void render_ega_vga_graphics(const EgaVgaChips& c, const EgaVgaGeometry& g, cons
     uint32_t count = start + row * pitch;
     uint32_t* px = &out.pixels[size_t(y) * g.width];
     uint32_t first = plane_address(c, g, count, scan);
+    if (chained_pairs) {
+      for (uint32_t col = 0; col < cols; ++col, ++count) {
+        uint32_t a = display_address(c, g, count, scan);
+        const uint8_t* p = &mem[odd_even_plane_offset(a, c.plane_bytes) * 4 + (a & 1)];
+        uint32_t v = kPlaneSpread.value[p[0]] | kPlaneSpread.value[p[2]] << 2;
+        for (int i = 0; i < 8; ++i) *px++ = lut16[v >> (4 * i) & 0x0F];
+      }
+      continue;
+    }
     if (g.shift == 0 && !g.every_scan && first + cols <= pmask + 1) {
       // Consecutive plane offsets without a wrap: read the row straight.
       const uint8_t* p = &mem[first * 4];

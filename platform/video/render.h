@@ -8,6 +8,9 @@
 // unless the row scan counter replaces address bit 13/14 (CGA/Hercules-style rows). Line
 // pitch = offset register x 2 address counts; an address count fetches one byte of each
 // plane (shifted left once in word mode, not shifted in byte or doubleword mode).
+// EGA graphics with the plane pairs chained (graphics controller 06h bit 1, the 64 KB
+// card's 640x350 modes) show at each address the byte of plane 0 or 1 chosen by address
+// bit 0 as colour bit 0 and that of plane 2 or 3 as colour bit 2, as the CPU wrote them.
 #pragma once
 #include <cstdint>
 

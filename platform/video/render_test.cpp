@@ -92,6 +92,43 @@ TEST(Render, EgaPaletteRegistersGiveEgaColours) {
   EXPECT_EQ(at(f, 1, 349), 0x000000u);
 }
 
+TEST(Render, SixtyFourKilobyteEgaShowsOddAndEvenBytesOfThePlanePairs) {
+  // 640x350 in four colours over planes chained in pairs: odd/even addressing, planes 0/1
+  // carry colour bit 0 and planes 2/3 colour bit 2; only those two bits are enabled.
+  VgaModeRegs regs = kEgaMode10;
+  regs.seq[4] = 0x00;
+  regs.gc[5] = 0x10;
+  regs.gc[6] = 0x07;
+  const uint8_t palette[16] = {0x00, 0x09, 0, 0, 0x24, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 16; ++i) regs.ac[i] = palette[i];
+  regs.ac[0x12] = 0x05;
+  auto m = boot_card(DisplayCard::ega64);
+  program(*m, regs);
+  const uint32_t line = 200 * 80;
+  m->out16(0x3C4, 0x0302);               // colour bit 0: planes 0 and 1
+  m->write8(0xA0000 + line + 10, 0xF0);  // even byte: plane 0
+  m->write8(0xA0000 + line + 11, 0x0F);  // odd byte: plane 1
+  m->write8(0xA0000 + 349 * 80 + 79, 0x81);  // last byte: odd, beyond 16 KB
+  m->out16(0x3C4, 0x0C02);               // colour bit 2: planes 2 and 3
+  m->write8(0xA0000 + line + 10, 0xCC);
+  m->write8(0xA0000 + line + 11, 0x3C);
+  Frame f;
+  ASSERT_TRUE(render_display(*m, f));
+  ASSERT_EQ(f.width, 640);
+  ASSERT_EQ(f.height, 350);
+  auto colour = [&](int bit0, int bit2) { return ega_colour_rgb(palette[bit0 | bit2 << 2]); };
+  const uint8_t low[2] = {0xF0, 0x0F}, high[2] = {0xCC, 0x3C};
+  for (uint32_t x = 0; x < 16; ++x) {
+    SCOPED_TRACE(x);
+    int b = int(x / 8), bit = 7 - int(x % 8);
+    EXPECT_EQ(at(f, 80 + x, 200), colour(low[b] >> bit & 1, high[b] >> bit & 1));
+  }
+  EXPECT_EQ(at(f, 632, 349), colour(1, 0));
+  EXPECT_EQ(at(f, 633, 349), colour(0, 0));
+  EXPECT_EQ(at(f, 639, 349), colour(1, 0));
+  EXPECT_EQ(at(f, 96, 200), colour(0, 0));
+}
+
 TEST(Render, VgaTextUsesThePlane2FontNineDotCellsAndCursor) {
   auto m = boot_card(DisplayCard::vga);
   program(*m, kMode3);
@@ -141,8 +178,8 @@ TEST(Render, CgaFourColoursBothPalettesAndTwoColours) {
   auto m = boot_card(DisplayCard::cga);
   const uint8_t crtc[16] = {0x38, 0x28, 0x2D, 0x0A, 0x7F, 0x06, 0x64, 0x70, 0x02, 0x01, 0x06, 0x07, 0, 0, 0, 0};
   for (uint8_t r = 0; r < 16; ++r) {
-    m->out8(kCgaIndexPort, r);
-    m->out8(kCgaDataPort, crtc[r]);
+    m->out8(kColourCrtcIndexPort, r);
+    m->out8(kColourCrtcDataPort, crtc[r]);
   }
   m->out8(kCgaModePort, 0x0A);
   m->write8(0xB8000 + 0x2000 + 80, 0x1B);  // line 3: pixels 0, 1, 2, 3
@@ -179,8 +216,8 @@ TEST(Render, HerculesGraphicsProgrammedByHandAndMdaText) {
   m->out8(kHerculesConfigPort, 0x01);
   m->out8(kMonoModePort, 0x02);
   for (uint8_t r = 0; r < 12; ++r) {
-    m->out8(kMonoIndexPort, r);
-    m->out8(kMonoDataPort, herc[r]);
+    m->out8(kMonoCrtcIndexPort, r);
+    m->out8(kMonoCrtcDataPort, herc[r]);
   }
   m->out8(kMonoModePort, 0x0A);
   m->write8(0xB0000 + (5 >> 2) * 90 + (5 & 3) * 0x2000 + 1, 0x01);  // x 15 of line 5
@@ -199,8 +236,8 @@ TEST(Render, HerculesGraphicsProgrammedByHandAndMdaText) {
   auto mda = boot_card(DisplayCard::mda);
   const uint8_t text[12] = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
   for (uint8_t r = 0; r < 12; ++r) {
-    mda->out8(kMonoIndexPort, r);
-    mda->out8(kMonoDataPort, text[r]);
+    mda->out8(kMonoCrtcIndexPort, r);
+    mda->out8(kMonoCrtcDataPort, text[r]);
   }
   mda->out8(kMonoModePort, 0x29);
   mda->write8(0xB0000, ' ');

@@ -15,8 +15,8 @@ bool SuperVga::seq_write(uint8_t index, uint8_t value) {
     r_.trident_new_mode = false;
     return true;
   }
-  if (index == kTridentModeIndex) {
-    if (r_.trident_new_mode) r_.trident_bank = uint8_t((value ^ 0x02) & 0x0F);
+  if (index == kTridentBankIndex) {
+    if (r_.trident_new_mode) r_.trident_bank = uint8_t((value ^ kTridentBankXor) & 0x0F);
     else r_.trident_old_mode_0e = value;
     return true;
   }
@@ -30,8 +30,8 @@ bool SuperVga::seq_read(uint8_t index, uint8_t& value) {
     value = kTridentChipId;
     return true;
   }
-  if (index == kTridentModeIndex) {
-    value = r_.trident_new_mode ? uint8_t(r_.trident_bank ^ 0x02) : r_.trident_old_mode_0e;
+  if (index == kTridentBankIndex) {
+    value = r_.trident_new_mode ? uint8_t(r_.trident_bank ^ kTridentBankXor) : r_.trident_old_mode_0e;
     return true;
   }
   return false;

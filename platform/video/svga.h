@@ -11,18 +11,21 @@
 #include <cstdint>
 
 #include "platform/machine/profile.h"
+#include "platform/video/ports.h"
 
 namespace pc {
 
-inline constexpr uint16_t kTsengSegmentPort = 0x3CD;
-inline constexpr uint16_t kTsengKeyPort1 = 0x3BF;
-inline constexpr uint16_t kTsengKeyPort2 = 0x3D8;
+inline constexpr uint16_t kTsengKeyPort1 = kHerculesConfigPort;
+inline constexpr uint16_t kTsengKeyPort2 = kCgaModePort;
+
 inline constexpr uint8_t kParadiseBankIndex = 0x09;
+inline constexpr uint8_t kParadiseBank2Index = 0x0A;  // PR0B, the second window
 inline constexpr uint8_t kParadiseLockIndex = 0x0F;
 inline constexpr uint8_t kParadiseUnlocked = 0x05;
 inline constexpr uint8_t kAtiBankIndex = 0xB2;
 inline constexpr uint8_t kTridentVersionIndex = 0x0B;
-inline constexpr uint8_t kTridentModeIndex = 0x0E;
+inline constexpr uint8_t kTridentBankIndex = 0x0E;
+inline constexpr uint8_t kTridentBankXor = 0x02;  // bank bit 1 is stored inverted
 inline constexpr uint8_t kTridentChipId = 0x04;
 
 struct SvgaRegs {

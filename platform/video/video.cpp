@@ -8,11 +8,8 @@ namespace pc {
 
 namespace {
 
-constexpr uint32_t kVideoWindowFirst = 0xA0000;
-constexpr uint32_t kVideoWindowLast = 0xBFFFF;
 constexpr uint8_t kOpenBus = 0xFF;
 constexpr uint8_t kEgaFeatureBits = 0xF0;   // 0040:0088 high nibble: feature connector inputs
-constexpr uint8_t kVgaSwitches = 0x09;      // a VGA reports the EGA setting of an enhanced display
 constexpr uint8_t kVgaInitialFlags = 0x51;  // active, 400-line text, display switching allowed
 constexpr uint8_t kVgaDccIndex = 0x0B;
 
@@ -33,7 +30,8 @@ void init_bios_data(Machine& m) {
     uint8_t info = uint8_t(memory_code << 5);
     if (card == DisplayCard::ega_mono) info |= kEgaInfoMonochrome;
     m.write8(bda::kEgaInfo, info);
-    uint8_t switches = f == Family::ega ? ega_switch_setting(m) : kVgaSwitches;
+    // A VGA reports the EGA setting of an enhanced display.
+    uint8_t switches = f == Family::ega ? ega_switch_setting(m) : kEgaEnhancedSwitches;
     m.write8(bda::kEgaSwitches, uint8_t(kEgaFeatureBits | (switches & 0x0F)));
     m.set_vector(0x43, rom_font(m, 8));
   }

@@ -501,6 +501,16 @@ TEST(VideoBiosModes, PixelsOnTheSmallEga) {
     EXPECT_EQ(int10(0x0D00, 0, x, 7).al(), 0x05);
     EXPECT_EQ(int10(0x0D00, 0, uint16_t(x + 1), 7).al(), 0);
   }
+  // The display shows both: x 13 lies in an odd byte (planes 1/3), x 21 in an even one.
+  // Colour 5 is palette register 5, which the mode loads with 07h (grey).
+  Frame frame;
+  ASSERT_TRUE(render_display(*m, frame));
+  ASSERT_EQ(frame.width, 640);
+  for (uint32_t x : {13u, 21u}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(frame.pixels[7 * 640 + x], 0xAAAAAAu);
+    EXPECT_EQ(frame.pixels[7 * 640 + x + 1], 0x000000u);
+  }
 }
 
 TEST(VideoBiosModes, PixelsInEveryGraphicsMode) {
