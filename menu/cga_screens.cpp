@@ -23,7 +23,7 @@ constexpr MenuText kGroup2Items[] = {
     {50, 180, "Fontos!!/Q.Z./"}};
 constexpr MenuText kGroup3Heading[] = {{200, 30, "VIRUSOK"}};
 constexpr MenuText kGroup3Items[] = {
-    {200, 40, "Mut\xA0\x63i\xA2k"}, {200, 50, "V\xA1rusnapt\xA0r"}, {200, 60, "V\xA1rus\xA1r\xA0s"}};
+    {200, 40, "Mut\xA0" "ci\xA2k"}, {200, 50, "V\xA1rusnapt\xA0r"}, {200, 60, "V\xA1rus\xA1r\xA0s"}};
 constexpr MenuText kGroup4Heading[] = {{240, 80, " HUMOR"}};
 constexpr MenuText kGroup4Items[] = {
     {240, 90, "Tikkaszt\xA0s/FENNOX"}, {240, 100, "Zsibbaszt\xA0s/Q.Z."}, {240, 110, "Viccek/X.V."},

@@ -8,18 +8,6 @@
 namespace menu::test {
 namespace {
 
-std::string at(double t, const std::string& action) {
-  char line[128];
-  std::snprintf(line, sizeof line, "%.6f %s\n", t, action.c_str());
-  return line;
-}
-
-std::string press(double t, int x, int y) {
-  char line[128];
-  std::snprintf(line, sizeof line, "%.3f mouse %d %d\n+0.02 down left\n+0.05 up left\n", t, x, y);
-  return line;
-}
-
 // A screen dump's pixel values: 320x200 of 2 bits or 640x200 of 1 bit.
 std::vector<uint8_t> dump_pixels(const std::string& dump, int bits) {
   int width = bits == 2 ? 320 : 640, per_byte = 8 / bits;
@@ -144,9 +132,9 @@ TEST(MenuCga, MissingOrOddScreenFiles) {
 
 TEST(MenuCga, PressesOnBoundsSelectNothing) {
   // x = 20, x = 120, y = 70 between rows 1 and 2, the end of a long label, a heading bar.
-  std::string script = "0.3 key space\n" + press(0.5, 20, 65) + press(0.7, 120, 65) + press(0.9, 60, 70) +
-                       press(1.1, 505, 65) + press(1.3, 60, 115) + press(1.5, 300, 5) +
-                       at(1.9, "down right") + at(1.95, "up right") + press(2.0, 21, 61) + at(4.0, "text t.txt") +
+  std::string script = "0.3 key space\n" + click_at(0.5, 20, 65) + click_at(0.7, 120, 65) + click_at(0.9, 60, 70) +
+                       click_at(1.1, 505, 65) + click_at(1.3, 60, 115) + click_at(1.5, 300, 5) +
+                       at(1.9, "down right") + at(1.95, "up right") + click_at(2.0, 21, 61) + at(4.0, "text t.txt") +
                        at(4.0, "shot t.png") + at(4.1, "quit");
   RunResult r = run_menu({.program = "menu_cga", .machine = "cga", .script = script});
   std::vector<double> text_mode = trace_times(r, "int 10 ax=0003");
@@ -178,7 +166,7 @@ TEST(MenuCga, DraggingOntoATitleWithTheButtonHeldSelectsIt) {
 }
 
 TEST(MenuCga, BackFromTheArticleTheMenuIsBuiltAgain) {
-  std::string script = "0.3 key space\n" + press(0.5, 60, 65) + at(2.0, "down right") + at(2.1, "up right") +
+  std::string script = "0.3 key space\n" + click_at(0.5, 60, 65) + at(2.0, "down right") + at(2.1, "up right") +
                        at(2.5, "shot menu.png") + at(2.6, "quit");
   RunResult r = run_menu({.program = "menu_cga", .machine = "cga", .script = script,
                           .replace = {{"11.exe", dos_text({"x"})}}});

@@ -13,11 +13,7 @@ struct Cell {
 };
 constexpr Cell k11{100, 41}, k12{100, 70}, k13{100, 98}, k44{500, 215}, kQuit{500, 331};
 
-std::string click(double at, Cell c, const char* button = "left") {
-  char line[128];
-  std::snprintf(line, sizeof line, "%.3f mouse %d %d\n+0.02 down %s\n+0.05 up %s\n", at, c.x, c.y, button, button);
-  return line;
-}
+std::string click(double t, Cell c, const char* button = "left") { return click_at(t, c.x, c.y, button); }
 
 bool read_ppm(const std::string& bytes, Image& image) {
   int width = 0, height = 0, maxval = 0, used = 0;
@@ -64,6 +60,27 @@ void expect_same_picture(const Image& expected, const Image& shot) {
   EXPECT_GE(forward.size(), 4u);  // the picture is more than a blank screen
 }
 
+// The sequencer's and graphics controller's registers as the traced port writes left them
+// just before the mouse set-up (the first INT 33h).
+struct EgaRegisters {
+  std::map<int, int> sequencer, graphics;
+};
+EgaRegisters registers_before_mouse(const RunResult& r) {
+  EgaRegisters regs;
+  int seq_index = -1, gc_index = -1;
+  for (const std::string& line : r.trace_lines(" ")) {
+    if (line.find(" int 33 ") != std::string::npos) break;
+    unsigned port = 0, value = 0;
+    size_t out = line.find(" out ");
+    if (out == std::string::npos || std::sscanf(line.c_str() + out, " out %x %x", &port, &value) != 2) continue;
+    if (port == 0x3C4) seq_index = int(value);
+    if (port == 0x3C5) regs.sequencer[seq_index] = int(value);
+    if (port == 0x3CE) gc_index = int(value);
+    if (port == 0x3CF) regs.graphics[gc_index] = int(value);
+  }
+  return regs;
+}
+
 TEST(MenuEga, ShowsThePictureAsNetpbmDecodesIt) {
   RunResult r = run_menu({.script = "0.5 shot menu.png\n0.6 quit\n"});
   EXPECT_EQ(r.status, 124) << r.err;
@@ -73,6 +90,10 @@ TEST(MenuEga, ShowsThePictureAsNetpbmDecodesIt) {
   expect_same_picture(expected, shot);
   // The graphics controller is left in write mode 0 with set/reset off, all planes enabled.
   EXPECT_FALSE(r.trace_lines("int 10 ax=0010").empty());
+  EgaRegisters regs = registers_before_mouse(r);
+  EXPECT_EQ(regs.sequencer[2], 0x0F);  // map mask
+  EXPECT_EQ(regs.graphics[5], 0);      // mode
+  EXPECT_EQ(regs.graphics[1], 0);      // enable set/reset
 }
 
 TEST(MenuEga, HeaderPaletteHasNoEffect) {
@@ -124,6 +145,10 @@ TEST(MenuEga, QuitCellEndsWithStatusZeroInTextMode3) {
   EXPECT_GT(text3.front(), 1.0);
   EXPECT_TRUE(r.trace_lines("int 10 ax=0002").empty());  // no article was typed
   EXPECT_TRUE(r.out.empty());
+  // The last mode set before the end is the 80x25 colour text mode.
+  std::vector<std::string> mode_sets = r.trace_lines("int 10 ax=00");
+  ASSERT_FALSE(mode_sets.empty());
+  EXPECT_NE(mode_sets.back().find("int 10 ax=0003"), std::string::npos) << mode_sets.back();
 }
 
 std::string click_at_quit() { return click(0.5, kQuit); }
@@ -189,9 +214,7 @@ TEST(MenuEga, WithoutMouseDriverTheMessageIsOnTheGraphicsScreen) {
   ASSERT_EQ(exits.size(), 1u);
   EXPECT_TRUE(first.trace_lines("int 33").empty());  // a null vector: no reset is issued
   // The run is the same every time: a shot just before the exit shows the message.
-  char script[64];
-  std::snprintf(script, sizeof script, "%.6f shot end.png\n", exits[0] - 0.000001);
-  run.script = script;
+  run.script = at(exits[0] - 0.000001, "shot end.png");
   RunResult r = run_menu(run);
   EXPECT_EQ(r.status, 0);
   Image shot;

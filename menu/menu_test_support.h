@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -57,6 +58,20 @@ inline RunResult run_menu(const MenuRun& run) {
   }
   for (const auto& [name, bytes] : run.replace) o.files.emplace_back(name, bytes);
   return pc::testing::run_headless(o);
+}
+
+// One script line at virtual time `t` (seconds since boot).
+inline std::string at(double t, const std::string& action) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%.6f %s\n", t, action.c_str());
+  return line;
+}
+
+// A press and release of `button` at x,y, starting at time `t`.
+inline std::string click_at(double t, int x, int y, const char* button = "left") {
+  char line[160];
+  std::snprintf(line, sizeof line, "%.3f mouse %d %d\n+0.02 down %s\n+0.05 up %s\n", t, x, y, button, button);
+  return line;
 }
 
 // Times (seconds) of the trace lines that contain `text`.

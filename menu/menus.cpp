@@ -21,6 +21,7 @@ bool start_graphics(int16_t driver, int16_t mode) {
 
 int run_menu_cga() {
   namespace gr = pc::graphics;
+  pc::console::start_console();  // the typer writes with the attribute of the start-up screen
   if (!start_graphics(gr::kDriverCga, gr::kCgaMode640x200)) halt(kExitCgaGraphicsFailed);
   show_title_screens();
   const TyperSettings typer{pc::console::kColour80, false};
@@ -42,6 +43,7 @@ int run_menu_ega() {
   constexpr uint16_t kRunShowMenu = 1;
   constexpr uint16_t kRunQuit = 2;
   uint16_t run_state = kRunShowMenu;
+  pc::console::start_console();  // the typer keeps the background of the start-up screen
   const TyperSettings typer{uint16_t(pc::console::kBw80 | pc::console::kFont8x8), true};
   for (;;) {
     if (run_state != kRunShowMenu) halt(0);

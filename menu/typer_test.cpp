@@ -1,4 +1,5 @@
 // Behaviour of the article typer, run through both editions headless.
+#include <algorithm>
 #include <cstdio>
 
 #include "menu/menu_test_support.h"
@@ -7,18 +8,8 @@ namespace menu::test {
 namespace {
 
 // Presses (left) on an article: 44.exe in the EGA picture, 11.exe in the CGA menu.
-std::string click_at(double at, int x, int y, const char* button = "left") {
-  char line[128];
-  std::snprintf(line, sizeof line, "%.3f mouse %d %d\n+0.02 down %s\n+0.05 up %s\n", at, x, y, button, button);
-  return line;
-}
-std::string click_44(double at) { return click_at(at, 500, 215); }
-std::string click_cga_11(double at) { return click_at(at, 60, 65); }
-std::string at(double t, const std::string& action) {
-  char line[128];
-  std::snprintf(line, sizeof line, "%.3f %s\n", t, action.c_str());
-  return line;
-}
+std::string click_44(double t) { return click_at(t, 500, 215); }
+std::string click_cga_11(double t) { return click_at(t, 60, 65); }
 
 std::string numbered_lines(int count) {
   std::vector<std::string> lines;
@@ -59,6 +50,7 @@ TEST(Typer, WritesTheTextByteForByteUpToCtrlZ) {
       {"BEL shows nothing, TAB shows its glyph", "A\x07" "B\x09" "C\r\n", {"AB\u25CBC", ""}},
       {"CR and backspace move the cursor", "abcd\rX\x08\x08Y\r\n", {"Ybcd", ""}},
       {"a line longer than the screen wraps", std::string(100, 'x') + "END", {std::string(80, 'x'), std::string(20, 'x') + "END"}},
+      {"other bytes show as their glyphs", std::string("A\x01\x1B\xFF\x00\x0C\x7F" "B", 8), {"A\u263A\u2190\u00A0 \u2640\u2302B", ""}},
   };
   for (const TextCase& c : cases) {
     RunResult r = run_menu({.script = click_44(0.5) + at(3.0, "text t.txt") + at(3.1, "quit"),
@@ -128,6 +120,13 @@ TEST(Typer, RightButtonPausesUntilTheLeftIsPressed) {
   EXPECT_EQ(r.text("a.txt"), r.text("b.txt"));
   EXPECT_GT(typed(r, "a.txt"), 30u);
   EXPECT_GT(typed(r, "c.txt"), typed(r, "b.txt") + 20);
+  // With the left button held as well, the right one does not pause: the fast pace goes on.
+  script = "0.5 mouse 500 215\n0.52 down left\n0.55 down right\n" + at(0.6, "text a.txt") + at(0.8, "text b.txt") +
+           at(0.9, "quit");
+  r = run_menu({.script = script, .replace = {{"44.exe", std::string(1000, 'p')}}});
+  size_t n = typed(r, "b.txt") - typed(r, "a.txt");
+  EXPECT_GT(n, 150u);
+  EXPECT_LE(n, 200u);
 }
 
 TEST(Typer, KeyLeavesTheArticleAndRightButtonLeavesTheEnd) {
@@ -137,6 +136,9 @@ TEST(Typer, KeyLeavesTheArticleAndRightButtonLeavesTheEnd) {
   EXPECT_GT(way_back(r, 0), 1.0);
   EXPECT_LT(way_back(r, 0), 1.05);
   EXPECT_EQ(trace_times(r, "int 10 ax=0010").size(), 2u);
+  // The article file is closed on the way out.
+  std::vector<double> closes = trace_times(r, "int 21 ax=3e00");
+  EXPECT_TRUE(std::any_of(closes.begin(), closes.end(), [&](double t) { return t > 1.0 && t <= way_back(r, 0); }));
   // At the end a key does nothing; the right button goes back.
   r = run_menu({.script = click_44(0.5) + at(1.5, "key space") + at(2.0, "text end.txt") + at(2.5, "down right") +
                           at(2.6, "up right") + at(3.0, "quit"),
@@ -173,6 +175,16 @@ TEST(Typer, ReadErrorAfterTheOpenEndsWithTheRunTimeReport) {
   RunResult r = run_menu({.script = click_44(0.5) + at(3.0, "quit"), .env = {{"VPC_CRITICAL", "read:44.EXE"}}});
   EXPECT_EQ(r.status, 83) << r.err;
   EXPECT_NE(r.out.find("Runtime error 83 at "), std::string::npos) << r.out;
+  // The report stands on the text screen: the same run again, dumped just before the exit.
+  std::vector<double> exits = trace_times(r, "int 21 ax=4c53");
+  ASSERT_EQ(exits.size(), 1u);
+  r = run_menu({.script = "0.5 mouse 500 215\n0.52 down left\n" + at(exits[0] - 0.000001, "text t.txt") +
+                          "0.9 up left\n3.0 quit\n",
+                .env = {{"VPC_CRITICAL", "read:44.EXE"}}});
+  EXPECT_EQ(r.status, 83) << r.err;
+  std::vector<std::string> rows = r.text_lines("t.txt");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].rfind("Runtime error 83 at ", 0), 0u) << rows[0];
 }
 
 }  // namespace

@@ -212,6 +212,39 @@ TEST_F(GraphicsOnMachine, BarsLinesAndTextAreClippedToTheScreen) {
   close_graph();
 }
 
+TEST_F(GraphicsOnMachine, FourColourLinesStopAtTheRightEdge) {
+  boot(DisplayCard::cga);
+  int16_t driver = kDriverCga, mode = kCgaMode320x200Palette0;
+  init_graph(driver, mode, "");
+  ASSERT_EQ(graph_result(), kResultOk);
+  EXPECT_EQ(get_max_x(), 319);
+  // Columns 320 to 400 lie past the screen: not a bit of video memory changes, not even the
+  // next line's first byte or the gap between the banks.
+  set_color(3);
+  for (int16_t x = 320; x <= 400; ++x) line(x, 0, x, 199);
+  for (uint16_t offset = 0; offset < 0x4000; ++offset) ASSERT_EQ(peek8(0xB800, offset), 0) << offset;
+  // A line across the edge stops at x 319: line 50 ends at byte 25*80+79, line 52 starts next.
+  line(300, 50, 400, 50);
+  EXPECT_EQ(peek8(0xB800, 25 * 80 + 74), 0x00);
+  EXPECT_EQ(peek8(0xB800, 25 * 80 + 75), 0xFF);
+  EXPECT_EQ(peek8(0xB800, 25 * 80 + 79), 0xFF);
+  EXPECT_EQ(peek8(0xB800, 26 * 80), 0x00);
+  bar(300, 60, 400, 60);
+  EXPECT_EQ(peek8(0xB800, 30 * 80 + 79), 0xFF);
+  EXPECT_EQ(peek8(0xB800, 31 * 80), 0x00);
+  // The last column is the low two bits of each line's last byte, in both banks.
+  line(319, 0, 319, 199);
+  set_color(2);
+  line(0, 1, 0, 1);
+  EXPECT_EQ(peek8(0xB800, 79), 0x03);
+  EXPECT_EQ(peek8(0xB800, 0x2000 + 79), 0x03);
+  EXPECT_EQ(peek8(0xB800, 99 * 80 + 79), 0x03);
+  EXPECT_EQ(peek8(0xB800, 0x2000 + 99 * 80 + 79), 0x03);
+  EXPECT_EQ(peek8(0xB800, 80), 0);
+  EXPECT_EQ(peek8(0xB800, 0x2000), 0x80);  // colour 2 at x 0 of line 1
+  close_graph();
+}
+
 TEST_F(GraphicsOnMachine, EgaBarsReachAllFourPlanes) {
   boot(DisplayCard::ega);
   int16_t driver = kDriverEga, mode = kEgaMode640x350;
