@@ -133,6 +133,7 @@ TEST(GalleryRun, IntroductionThenPictureThenMenuAgainThenQuit) {
   EXPECT_EQ(shot.height, 200);
   std::set<uint32_t> colours(shot.pixels.begin(), shot.pixels.end());
   EXPECT_GT(colours.size(), 16u);  // a 256-colour picture, not a text screen
+  EXPECT_FALSE(r.trace_lines("int 10 ax=0013").empty()) << "the picture sets mode 13h";
   EXPECT_EQ(count_execs(r, "/C vun1.exe"), 1u) << r.trace.substr(0, 2000);
 }
 

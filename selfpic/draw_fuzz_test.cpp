@@ -17,26 +17,16 @@ std::vector<uint8_t> input(uint8_t adapter_choice, PictureHeader h, std::vector<
   return bytes;
 }
 
-PictureHeader header(uint16_t width, uint16_t height, uint16_t bytes_per_line, uint16_t depth, uint16_t compression) {
-  PictureHeader h;
-  h.width = width;
-  h.height = height;
-  h.bytes_per_line = bytes_per_line;
-  h.depth = depth;
-  h.compression = compression;
-  return h;
-}
-
 TEST(DrawFuzzCorpus, EveryStoreStaysInsideItsLine) {
   std::vector<std::vector<uint8_t>> corpus;
   for (uint8_t adapter = 0; adapter < 8; ++adapter) {
-    corpus.push_back(input(adapter, header(320, 200, 320, 8, 2), {0xFF, 0x11, 0xC1, 0xC0, 0x05}));
-    corpus.push_back(input(adapter, header(320, 200, 320, 8, 0), {1, 2, 3}));
-    corpus.push_back(input(adapter, header(640, 480, 80, 1, 2), {0xC0, 0xC0, 0xFF}));       // zero-count runs
-    corpus.push_back(input(adapter, header(8000, 600, 8000, 4, 2), {0xFF, 0xAA, 0x3F}));
-    corpus.push_back(input(adapter, header(8191, 1000, 8191, 8, 0), {0xFE}));               // wider than any screen
-    corpus.push_back(input(adapter, header(3, 0xFFFF, 0, 0, 2), {0x10}));                   // depth 0, no bytes
-    corpus.push_back(input(adapter, header(17, 3, 0xFFFF, 3, 7), {}));
+    corpus.push_back(input(adapter, drawing_header(320, 200, 320, 8, 2), {0xFF, 0x11, 0xC1, 0xC0, 0x05}));
+    corpus.push_back(input(adapter, drawing_header(320, 200, 320, 8, 0), {1, 2, 3}));
+    corpus.push_back(input(adapter, drawing_header(640, 480, 80, 1, 2), {0xC0, 0xC0, 0xFF}));  // zero-count runs
+    corpus.push_back(input(adapter, drawing_header(8000, 600, 8000, 4, 2), {0xFF, 0xAA, 0x3F}));
+    corpus.push_back(input(adapter, drawing_header(8191, 1000, 8191, 8, 0), {0xFE}));  // wider than any screen
+    corpus.push_back(input(adapter, drawing_header(3, 0xFFFF, 0, 0, 2), {0x10}));  // depth 0, no bytes
+    corpus.push_back(input(adapter, drawing_header(17, 3, 0xFFFF, 3, 7), {}));
   }
   std::mt19937 random(11);
   for (int i = 0; i < 60; ++i) {

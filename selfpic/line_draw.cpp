@@ -51,7 +51,8 @@ bool is_planar(uint16_t depth) { return depth != 1 && depth <= 4; }
 uint32_t decode_rle_line(LineIo& io, DrawState& s, uint16_t segment, uint16_t destination, bool bank_step) {
   uint32_t n = 0;
   uint32_t empty_runs = 0;
-  while (n < s.line_bytes) {
+  // The line-end test follows each code, so even a line of no bytes reads one code.
+  do {
     const uint8_t b = next_byte(io, s);
     ++s.source_advance;
     if ((b & 0xC0) == 0xC0) {
@@ -68,7 +69,7 @@ uint32_t decode_rle_line(LineIo& io, DrawState& s, uint16_t segment, uint16_t de
       if (n < s.visible_bytes) put_byte(io, segment, destination, b, bank_step);
       ++n;
     }
-  }
+  } while (n < s.line_bytes);
   return n;
 }
 

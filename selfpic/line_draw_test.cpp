@@ -36,21 +36,11 @@ struct Fixture {
   }
 };
 
-PictureHeader header(uint16_t width, uint16_t height, uint16_t bytes_per_line, uint16_t depth, uint16_t compression) {
-  PictureHeader h;
-  h.width = width;
-  h.height = height;
-  h.bytes_per_line = bytes_per_line;
-  h.depth = depth;
-  h.compression = compression;
-  return h;
-}
-
 TEST(DecodeRleLine, RunsLiteralsAndSurplusDropped) {
   // Line 0: a run of 3 x 07h, a literal 09h, then a run of 5 of which 1 fits; line 1 starts
   // with the next code byte.
   const std::vector<uint8_t> data = {0xC3, 0x07, 0x09, 0xC5, 0x0A, 0x01, 0xC2, 0xC0, 0x02, 0x03};
-  Fixture f(kAdapterVga, header(5, 2, 5, 8, 2), data);
+  Fixture f(kAdapterVga, drawing_header(5, 2, 5, 8, 2), data);
   EXPECT_EQ(draw_picture(f.io, f.job), 2);
   const auto frame = f.frame();
   const std::vector<uint8_t> line0 = {7, 7, 7, 9, 10};
@@ -63,12 +53,22 @@ TEST(DecodeRleLine, RunsLiteralsAndSurplusDropped) {
   EXPECT_EQ(f.io.highest_read, f.data_start() + data.size() - 1);
 }
 
+TEST(DecodeRleLine, LineOfNoBytesStillReadsOneCode) {
+  // bytes_per_line 0: the line-end test follows the code, so each line consumes one code
+  // (a run with its value byte, or a literal) and stores nothing.
+  const std::vector<uint8_t> data = {0xC5, 0x07, 0x11, 0xC0, 0x22};
+  Fixture f(kAdapterVga, drawing_header(0, 3, 0, 8, 2), data);
+  EXPECT_EQ(draw_picture(f.io, f.job), 3);
+  EXPECT_TRUE(f.io.stores.empty());
+  EXPECT_EQ(f.io.highest_read, f.data_start() + data.size() - 1);
+}
+
 TEST(DecodeRleLine, WiderThanTheScreenStoresVisibleBytesOnly) {
   // 800 bytes a line in runs of 50, on the 80-byte EGA line: 80 stored, all 32 codes read.
   std::vector<uint8_t> data;
   for (int line = 0; line < 2; ++line)
     for (int run = 0; run < 16; ++run) data.insert(data.end(), {uint8_t(0xC0 | 50), uint8_t(line * 16 + run)});
-  Fixture f(kAdapterVga, header(800, 2, 800, 1, 2), data);
+  Fixture f(kAdapterVga, drawing_header(800, 2, 800, 1, 2), data);
   draw_picture(f.io, f.job);
   ASSERT_EQ(f.io.stores.size(), 160u);
   EXPECT_EQ(f.io.stores[79].value, 1);  // bytes 50-79 of line 0 come from its second run
@@ -79,14 +79,14 @@ TEST(DecodeRleLine, WiderThanTheScreenStoresVisibleBytesOnly) {
 
 TEST(DrawPicture, StopsAtTheScreensLastLine) {
   // 250 raw lines of 320 bytes in mode 13h: 200 drawn, the rest never read.
-  Fixture f(kAdapterVga, header(320, 250, 320, 8, 0), {});
+  Fixture f(kAdapterVga, drawing_header(320, 250, 320, 8, 0), {});
   EXPECT_EQ(draw_picture(f.io, f.job), 200);
   EXPECT_EQ(f.io.stores.size(), 200u * 320);
   EXPECT_EQ(f.io.highest_read, f.data_start() + 200 * 320 - 1);
 }
 
 TEST(DrawPicture, HeightZeroDrawsNothing) {
-  Fixture f(kAdapterVga, header(320, 0, 320, 8, 2), {});
+  Fixture f(kAdapterVga, drawing_header(320, 0, 320, 8, 2), {});
   EXPECT_EQ(draw_picture(f.io, f.job), 0);
   EXPECT_TRUE(f.io.stores.empty());
 }
@@ -96,7 +96,7 @@ TEST(DrawPicture, PlanarLinesGoThroughTheMapMask) {
   std::vector<uint8_t> data;
   for (int line = 0; line < 3; ++line)
     for (int plane = 0; plane < 4; ++plane) data.insert(data.end(), {0xC2, uint8_t(line * 4 + plane)});
-  Fixture f(kAdapterEga, header(16, 3, 2, 4, 2), data);
+  Fixture f(kAdapterEga, drawing_header(16, 3, 2, 4, 2), data);
   draw_picture(f.io, f.job);
   const std::vector<uint8_t> masks_per_line = {1, 2, 4, 8, 0x0F};
   ASSERT_EQ(f.io.masks.size(), 15u);
@@ -113,7 +113,7 @@ TEST(DrawPicture, RawPlanarLinesStepByPlaneLine) {
   // Raw depth 4, width 320 on the EGA: 40 bytes a plane line (not 80), 160 bytes a line.
   std::vector<uint8_t> data(2 * 160);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i / 40);
-  Fixture f(kAdapterEga, header(320, 2, 40, 4, 0), data);
+  Fixture f(kAdapterEga, drawing_header(320, 2, 40, 4, 0), data);
   draw_picture(f.io, f.job);
   ASSERT_EQ(f.io.stores.size(), 2u * 4 * 40);
   for (size_t i = 0; i < f.io.stores.size(); ++i) {
@@ -127,7 +127,7 @@ TEST(DrawPicture, BankedLineCrossesIntoTheNextBank) {
   std::vector<uint8_t> data;
   for (int y = 0; y < 200; ++y)
     for (int run = 0; run < 10; ++run) data.insert(data.end(), {uint8_t(0xC0 | 32), uint8_t(y + run / 2)});
-  Fixture f(kAdapterTseng, header(320, 200, 320, 8, 2), data);
+  Fixture f(kAdapterTseng, drawing_header(320, 200, 320, 8, 2), data);
   draw_picture(f.io, f.job);
   EXPECT_EQ(f.io.banks, (std::vector<uint8_t>{0, 1}));  // 200 lines of 640 bytes: two banks
   size_t line102 = 102 * 320;
@@ -154,7 +154,7 @@ TEST(DrawPicture, BankedLineCrossesIntoTheNextBank) {
 TEST(DrawPicture, RawBankedLineCrossesByteByByte) {
   std::vector<uint8_t> data(200 * 320);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7);
-  Fixture f(kAdapterAti, header(320, 200, 320, 8, 0), data);
+  Fixture f(kAdapterAti, drawing_header(320, 200, 320, 8, 0), data);
   draw_picture(f.io, f.job);
   const auto frame = f.frame();
   for (uint32_t y : {0u, 101u, 102u, 103u, 199u})
@@ -166,7 +166,7 @@ TEST(DrawPicture, DataRunsPastSixtyFourKilobytes) {
   // image segment: the source pointer is normalised at every line.
   std::vector<uint8_t> data(200 * 320);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i / 320 + i % 320);
-  Fixture f(kAdapterVga, header(320, 200, 320, 8, 0), data);
+  Fixture f(kAdapterVga, drawing_header(320, 200, 320, 8, 0), data);
   draw_picture(f.io, f.job);
   const auto frame = f.frame();
   EXPECT_EQ(frame.at(199 * 320 + 5), uint8_t(199 + 5));
@@ -175,7 +175,7 @@ TEST(DrawPicture, DataRunsPastSixtyFourKilobytes) {
 
 TEST(DecodeRleLine, ZeroCountRunStoresNothingAndReadsItsValue) {
   const std::vector<uint8_t> data = {0xC0, 0x55, 0x01, 0xC0, 0xC0, 0x02};
-  Fixture f(kAdapterVga, header(2, 1, 2, 8, 2), data);
+  Fixture f(kAdapterVga, drawing_header(2, 1, 2, 8, 2), data);
   draw_picture(f.io, f.job);
   ASSERT_EQ(f.io.stores.size(), 2u);
   EXPECT_EQ(f.io.stores[0].value, 1);
@@ -184,7 +184,7 @@ TEST(DecodeRleLine, ZeroCountRunStoresNothingAndReadsItsValue) {
 
 TEST(DecodeRleLine, LineOfZeroCountRunsEnds) {
   // The whole image segment is C0h: on the machine this line would never end.
-  Fixture f(kAdapterVga, header(320, 1, 320, 8, 2), {});
+  Fixture f(kAdapterVga, drawing_header(320, 1, 320, 8, 2), {});
   for (uint32_t i = 0; i < 0x10000; ++i) f.io.memory[pc::linear(kImage, 0) + i] = 0xC0;
   draw_picture(f.io, f.job);
   EXPECT_TRUE(f.io.stores.empty());

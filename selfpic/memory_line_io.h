@@ -9,6 +9,18 @@
 
 namespace vun {
 
+// A PictureHeader with the fields the line drawing reads; the rest as a builder writes them.
+inline PictureHeader drawing_header(uint16_t width, uint16_t height, uint16_t bytes_per_line, uint16_t depth,
+                                    uint16_t compression) {
+  PictureHeader h;
+  h.width = width;
+  h.height = height;
+  h.bytes_per_line = bytes_per_line;
+  h.depth = depth;
+  h.compression = compression;
+  return h;
+}
+
 class MemoryLineIo final : public LineIo {
  public:
   struct Store {

@@ -17,11 +17,7 @@
 namespace vun {
 namespace {
 
-// The sample issue of this build: VPC_ISSUE, else beside the bin folder.
-std::string issue_dir() {
-  const char* issue = std::getenv("VPC_ISSUE");
-  return issue && *issue ? issue : pc::testing::bin_dir() + "/../issue";
-}
+using pc::testing::issue_dir;  // the sample issue of this build
 
 using picture_builder::Compression;
 using picture_builder::IndexedImage;
@@ -160,10 +156,11 @@ TEST(Vun, SuperVgaOptionsDrawThe640x480FrameAcrossBanks) {
     const char* machine;
     const char* option;
     const char* mode_set;
-  } cards[] = {{"paradise", "/PAR", "int 10 ax=005f"},
-               {"ati", "/ATI", "int 10 ax=0062"},
-               {"trident", "/TRI", "int 10 ax=005d"},
-               {"tseng", "/TNG", "int 10 ax=002e"}};
+    std::vector<unsigned> banks;  // banks 0-4 as the card's bank register holds them
+  } cards[] = {{"paradise", "/PAR", "int 10 ax=005f", {0x00, 0x10, 0x20, 0x30, 0x40}},
+               {"ati", "/ATI", "int 10 ax=0062", {0x00, 0x02, 0x04, 0x06, 0x08}},
+               {"trident", "/TRI", "int 10 ax=005d", {0x02, 0x03, 0x00, 0x01, 0x06}},
+               {"tseng", "/TNG", "int 10 ax=002e", {0x00, 0x11, 0x22, 0x33, 0x44}}};
   for (const auto& card : cards) {
     SCOPED_TRACE(card.machine);
     const RunResult r = run_vun(card.machine, file, {card.option}, "1.0 shot s.png\n1.1 key space\n");
@@ -171,22 +168,25 @@ TEST(Vun, SuperVgaOptionsDrawThe640x480FrameAcrossBanks) {
     EXPECT_EQ(r.trace_lines(card.mode_set).size(), 1u);
     expect_shot_equals(r, "s.png", image, 640, 480, through_dac);
     // The bank registers while drawing (after the BIOS's own clearing of the frame): banks 0
-    // to 4, each once.
+    // to 4, each once, in each card's own register form.
     const auto t = trace_from(r, card.mode_set, "int 16 ax=0000");
+    const std::string machine = card.machine;
     std::vector<unsigned> banks;
     for (size_t i = 0; i < t.size(); ++i) {
-      if (std::string(card.machine) == "tseng" && t[i].kind == "out" && t[i].a == 0x3CD) banks.push_back(t[i].b);
-      if (std::string(card.machine) == "paradise" && t[i].kind == "out" && t[i].a == 0x3CE && t[i].b == 0x09 &&
-          i + 1 < t.size())
-        banks.push_back(t[i + 1].b);
+      const TraceLine& l = t[i];
+      const TraceLine next = i + 1 < t.size() ? t[i + 1] : TraceLine{};
+      if (machine == "tseng" && l.kind == "out" && l.a == 0x3CD) banks.push_back(l.b);
+      if (machine == "paradise" && l.kind == "out" && l.a == 0x3CE && l.b == 0x09) banks.push_back(next.b);
+      if (machine == "trident" && l.kind == "out" && l.a == 0x3C4 && l.b == 0x0E) banks.push_back(next.b);
+      // ATI: index B2h read back, then written as one word that keeps bits 0 and 5-7.
+      if (machine == "ati" && l.kind == "in" && l.a == 0x1CF && next.kind == "out" && next.a == 0x1CE) {
+        EXPECT_EQ(next.b & 0xFF, 0xB2u);
+        EXPECT_EQ((next.b >> 8) & 0xE1, l.b & 0xE1);
+        banks.push_back(next.b >> 8 & 0x1E);
+      }
     }
     if (banks.size() > 5) banks.erase(banks.begin(), banks.end() - 5);
-    if (std::string(card.machine) == "tseng") {
-      EXPECT_EQ(banks, (std::vector<unsigned>{0x00, 0x11, 0x22, 0x33, 0x44}));
-    }
-    if (std::string(card.machine) == "paradise") {
-      EXPECT_EQ(banks, (std::vector<unsigned>{0x00, 0x10, 0x20, 0x30, 0x40}));
-    }
+    EXPECT_EQ(banks, card.banks);
   }
   // The shipped 320x200 picture sits in the top-left corner.
   const RunResult r = run_vun("tseng", pc::testing::read_file(issue_dir() + "/vun2.exe"), {"/tng"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bios/bda.h"
 #include "platform/machine/cpu.h"
 #include "platform/runtime/runtime_error.h"
 
@@ -10,8 +11,7 @@ namespace pc::console {
 
 namespace {
 
-// BIOS data area (segment 0040h).
-constexpr uint16_t kBdaSegment = 0x0040;
+// The video fields of the BIOS data area (offsets into segment 0040h).
 constexpr uint16_t kBdaMode = 0x49;
 constexpr uint16_t kBdaColumns = 0x4A;
 constexpr uint16_t kBdaPageStart = 0x4E;
@@ -32,6 +32,10 @@ constexpr uint8_t kDefaultAttribute = 0x07;
 constexpr int kFileNotOpen = 103;
 constexpr int kTooManyOpenFiles = 4;
 constexpr int kPathNotFound = 3;
+
+// The BIOS video mode (without the keep-memory bit), and whether it is a text mode.
+uint8_t bios_mode() { return peek8(bda::kSegment, kBdaMode) & 0x7F; }
+bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == kMonochrome80; }
 
 // One program's console; the table holds the programs of the machine that use it.
 struct ProgramConsole {
@@ -65,11 +69,10 @@ ProgramConsole& state() {
   intr(0x21, r);
   slot->psp = r.bx;
   // The start-up attribute is the one of the cell under the cursor in a text screen.
-  uint8_t mode = peek8(kBdaSegment, kBdaMode) & 0x7F;
-  if (mode <= 3 || mode == 7) {
+  if (is_text_mode(bios_mode())) {
     Regs v;
     v.set_ah(0x08);
-    v.set_bh(peek8(kBdaSegment, kBdaPage));
+    v.set_bh(peek8(bda::kSegment, kBdaPage));
     intr(0x10, v);
     if (v.ah() != 0) slot->attribute = v.ah();
   }
@@ -87,14 +90,14 @@ struct Screen {
 
 Screen current_screen() {
   Screen s;
-  uint8_t mode = peek8(kBdaSegment, kBdaMode) & 0x7F;
-  s.text = mode <= 3 || mode == 7;
-  s.segment = mode == 7 ? kMonoTextSegment : kColourTextSegment;
-  s.page_start = peek16(kBdaSegment, kBdaPageStart);
-  s.page = peek8(kBdaSegment, kBdaPage) & 7;
-  s.columns = peek16(kBdaSegment, kBdaColumns);
+  uint8_t mode = bios_mode();
+  s.text = is_text_mode(mode);
+  s.segment = mode == kMonochrome80 ? kMonoTextSegment : kColourTextSegment;
+  s.page_start = peek16(bda::kSegment, kBdaPageStart);
+  s.page = peek8(bda::kSegment, kBdaPage) & 7;
+  s.columns = peek16(bda::kSegment, kBdaColumns);
   if (s.columns <= 0 || s.columns > 132) s.columns = 80;
-  s.rows = peek8(kBdaSegment, kBdaRowsMinusOne) + 1;
+  s.rows = peek8(bda::kSegment, kBdaRowsMinusOne) + 1;
   if (s.rows < 2) s.rows = 25;  // a BIOS that keeps no row count
   return s;
 }
@@ -105,7 +108,7 @@ struct Cursor {
 };
 
 Cursor bios_cursor(const Screen& s) {
-  uint16_t pos = peek16(kBdaSegment, uint16_t(kBdaCursor + s.page * 2));
+  uint16_t pos = peek16(bda::kSegment, uint16_t(kBdaCursor + s.page * 2));
   Cursor c{pos & 0xFF, pos >> 8};
   c.column = std::min(c.column, s.columns - 1);
   c.row = std::min(c.row, s.rows - 1);
@@ -256,6 +259,18 @@ int fill_text_buffer(TextFile& f) {
   return 0;
 }
 
+// The byte at the read position, reading the next block when the buffer is used up;
+// Ctrl-Z at the end of the text (and when the file is not open or cannot be read).
+int next_text_byte(TextFile& f, uint8_t& c) {
+  c = kCtrlZ;
+  if (!f.open) return kFileNotOpen;
+  if (f.position >= f.count && !f.physical_end) {
+    if (int e = fill_text_buffer(f)) return e;
+  }
+  if (f.position < f.count) c = peek8(text_buffer(f.slot) + f.position);
+  return 0;
+}
+
 }  // namespace
 
 void start_console() { state(); }
@@ -278,8 +293,7 @@ void set_text_mode(uint16_t mode) {
 }
 
 void select_text_screen() {
-  uint8_t mode = peek8(kBdaSegment, kBdaMode) & 0x7F;
-  set_text_mode(mode == kMonochrome80 ? kMonochrome80 : kColour80);
+  set_text_mode(bios_mode() == kMonochrome80 ? kMonochrome80 : kColour80);
 }
 
 int screen_columns() { return current_screen().columns; }
@@ -412,27 +426,17 @@ int open_text(TextFile& file, const char* name) {
 }
 
 int text_eof(TextFile& file, bool& at_end) {
-  at_end = true;
-  if (!file.open) return kFileNotOpen;
-  if (file.position >= file.count && !file.physical_end) {
-    if (int e = fill_text_buffer(file)) return e;
-  }
-  if (file.position >= file.count) return 0;
-  at_end = peek8(text_buffer(file.slot) + file.position) == kCtrlZ;
-  return 0;
+  uint8_t next = kCtrlZ;
+  int e = next_text_byte(file, next);
+  at_end = next == kCtrlZ;
+  return e;
 }
 
 int read_text_char(TextFile& file, uint8_t& c) {
-  c = kCtrlZ;
-  if (!file.open) return kFileNotOpen;
-  if (file.position >= file.count && !file.physical_end) {
-    if (int e = fill_text_buffer(file)) return e;
-  }
-  if (file.position >= file.count) return 0;
-  c = peek8(text_buffer(file.slot) + file.position);
+  int e = next_text_byte(file, c);
   // The text ends at Ctrl-Z: reading there gives it again and again.
   if (c != kCtrlZ) ++file.position;
-  return 0;
+  return e;
 }
 
 int close_text(TextFile& file) {

@@ -15,11 +15,7 @@
 namespace picture_builder {
 namespace {
 
-// The sample issue of this build: VPC_ISSUE, else beside the bin folder.
-std::string issue_dir() {
-  const char* issue = std::getenv("VPC_ISSUE");
-  return issue && *issue ? issue : pc::testing::bin_dir() + "/../issue";
-}
+using pc::testing::issue_dir;  // the sample issue of this build
 
 uint16_t word(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
