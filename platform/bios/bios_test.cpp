@@ -206,6 +206,75 @@ TEST(BiosTimer, KeyPollInsideTheTickHook) {
   EXPECT_LE(read_ticks() - start, 19u);
 }
 
+// A frame clock as an animation player writes it: INT 8 replaced, PIT channel 0 reprogrammed
+// twice in every refresh from inside the handler, the old INT 8 called as an interrupt
+// whenever the PIT clocks passed on reach 65536, and the frame work done after EOI and STI,
+// so that further timer interrupts come in during it. The BIOS time of day keeps its rate.
+TEST(BiosTimer, FrameClockReplacingInt8KeepsTheBiosTickRate) {
+  auto m = bios_machine();
+  constexpr uint16_t kRefresh = 17045, kDecodePoint = 11718;
+  auto program = [](uint16_t count) {
+    out8(kPitControlPort, 0x36);
+    out8(kPitChannel0Port, uint8_t(count));
+    out8(kPitChannel0Port, uint8_t(count >> 8));
+  };
+  FarPtr old_int8{};
+  bool retrace_next = true, busy = false;
+  uint16_t accumulator = 0;
+  int frames = 0, nested = 0, depth = 0;
+  auto pass_ticks_on = [&](Regs& r) {
+    uint32_t sum = uint32_t(accumulator) + kRefresh;
+    accumulator = uint16_t(sum);
+    if (sum > 0xFFFF) {
+      call_handler(old_int8, r);  // the BIOS tick; it ends the interrupt at the controller
+    } else {
+      out8(kPicCommandPort, kPicEoi);
+    }
+  };
+  FarPtr clock = make_handler([&](Regs& r) {
+    ++depth;
+    if (depth > 1) ++nested;
+    if (retrace_next) {
+      retrace_next = false;
+      while (m->now() % kRefresh > 40) in8(0x61);  // wait for the "retrace"
+      program(kDecodePoint);
+      pass_ticks_on(r);
+    } else if (busy) {
+      program(uint16_t(kRefresh - 10));
+      pass_ticks_on(r);
+    } else {
+      busy = true;
+      retrace_next = true;
+      program(uint16_t(kRefresh - kDecodePoint - 800));
+      out8(kPicCommandPort, kPicEoi);
+      sti();
+      ++frames;
+      for (int i = 0; i < (frames % 50 == 0 ? 30000 : 2000); ++i) in8(0x61);  // now and then a long frame
+      busy = false;
+    }
+    --depth;
+  });
+  cli();
+  old_int8 = m->vector(8);
+  m->set_vector(8, clock);
+  sti();
+  uint32_t start = read_ticks();
+  uint64_t until = m->now() + clocks_from_ms(20000);
+  while (m->now() < until) idle();
+  cli();
+  m->set_vector(8, old_int8);
+  program(0xFFFF);
+  sti();
+  uint32_t ticks = read_ticks() - start;
+  EXPECT_GE(ticks, 362u);  // 20 s at 18.2 a second
+  EXPECT_LE(ticks, 366u);
+  EXPECT_GT(frames, 20 * 60);  // about one a refresh
+  EXPECT_GT(nested, 0) << "timer interrupts came in during long frames";
+  EXPECT_EQ(m->pit().period_clocks(0), 0xFFFFu);
+  m->delay_ms(1000);
+  EXPECT_GE(read_ticks() - start - ticks, 17u) << "the BIOS tick goes on after the hook is gone";
+}
+
 // A program started by DOS joins the machine: it finds the BIOS as the first one left it,
 // with the keys still in the buffer and the clock's count going on.
 TEST(Bios, JoiningProcessKeepsTheStateAndServesTheSameVectors) {

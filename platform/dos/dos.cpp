@@ -100,6 +100,9 @@ bool start_dos_process_from_image(Machine& m, const std::string& host_file, cons
 }
 
 void join_dos_process(Machine& m) {
+  // The parent is inside INT 21h, which cleared the interrupt flag; DOS starts every program
+  // with interrupts enabled, so that its timer ticks and keys come in.
+  m.set_interrupts_enabled(true);
   const char* text = std::getenv("VPC_PSP");
   if (text && *text) {
     char* end = nullptr;

@@ -491,6 +491,16 @@ TEST_F(DosTest, FindFirstNextWithWildcards) {
     write_host(name, "12345");
   fs::create_directories(drive_ + "/sub");
   write_host("sub/inner.gif", "GIF");
+  // Seven directories of eight letters make a 62-character path, eight one of 71: longer
+  // than DOS allows (63), and no shortened form of it may be searched instead.
+  std::string deep = "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG";
+  std::string host_deep = deep;
+  std::replace(host_deep.begin(), host_deep.end(), '\\', '/');
+  fs::create_directories(drive_ + "/" + host_deep + "/HHHHHHHH");
+  fs::create_directories(drive_ + "/" + host_deep + "/HHHH");
+  write_host(host_deep + "/G.TXT", "g");
+  write_host(host_deep + "/HHHHHHHH/H.TXT", "h");
+  write_host(host_deep + "/HHHH/DECOY.TXT", "decoy");
   Regs r;
   r.ax = 0x1A00;
   r.ds = scratch();
@@ -509,14 +519,14 @@ TEST_F(DosTest, FindFirstNextWithWildcards) {
     return found;
   };
   struct Case {
-    const char* pattern;
+    std::string pattern;
     uint16_t attributes;
     std::vector<std::string> expected;
     uint16_t error;
   };
   const Case cases[] = {
       {"*.*", 0, {"A.TXT", "B.TXT", "C.DAT", "NOEXT"}, kErrNoMoreFiles},
-      {"*.*", kAttrDirectory, {"A.TXT", "B.TXT", "C.DAT", "NOEXT", "SUB"}, kErrNoMoreFiles},
+      {"*.*", kAttrDirectory, {"A.TXT", "AAAAAAAA", "B.TXT", "C.DAT", "NOEXT", "SUB"}, kErrNoMoreFiles},
       {"*.TXT", 0, {"A.TXT", "B.TXT"}, kErrNoMoreFiles},
       {"?.txt", 0, {"A.TXT", "B.TXT"}, kErrNoMoreFiles},
       {"*", 0, {"NOEXT"}, kErrNoMoreFiles},
@@ -527,6 +537,8 @@ TEST_F(DosTest, FindFirstNextWithWildcards) {
       {"*.xyz", 0, {}, kErrNoMoreFiles},
       {"none\\*.*", 0, {}, kErrPathNotFound},
       {"..\\*.*", 0, {}, kErrPathNotFound},
+      {deep + "\\*.*", 0, {"G.TXT"}, kErrNoMoreFiles},
+      {deep + "\\HHHHHHHH\\*.*", 0, {}, kErrPathNotFound},
   };
   for (const Case& c : cases) {
     uint16_t error = 0;
@@ -546,6 +558,56 @@ TEST_F(DosTest, FindFirstNextWithWildcards) {
   EXPECT_EQ(m().read16(at + kFindSize), 5);
   EXPECT_EQ(m().read16(at + kFindSize + 2), 0);
   EXPECT_GE(m().read16(at + kFindDate) >> 9, 40);  // after 2020
+}
+
+TEST_F(DosTest, DrivesAndDirectoriesAsAPlayerWalksThem) {
+  fs::create_directories(drive_ + "/Anims/deep");
+  write_host("Anims/x.anm", "anim");
+  auto current_dir = [&](uint8_t drive, uint16_t& error) {
+    Regs r;
+    r.ax = 0x4700;
+    r.dx = drive;
+    r.ds = scratch();
+    r.si = 0x300;
+    r = dos(r);
+    error = r.carry() ? r.ax : 0;
+    return std::string(reinterpret_cast<const char*>(m().memory() + linear(scratch(), 0x300)));
+  };
+  Regs r;
+  r.ax = 0x0E00;
+  r.dx = 2;  // C:
+  EXPECT_EQ(dos(r).al(), 3);  // A:, B: and C:
+  r = Regs{};
+  r.ax = 0x1900;
+  EXPECT_EQ(dos(r).al(), 2);
+  struct Case {
+    const char* path;
+    uint16_t error;
+    const char* now;  // the current directory afterwards
+  };
+  const Case cases[] = {
+      {"anims", 0, "ANIMS"},
+      {"DEEP", 0, "ANIMS\\DEEP"},
+      {"\\", 0, ""},
+      {"C:\\ANIMS\\deep", 0, "ANIMS\\DEEP"},
+      {"nosuch", kErrPathNotFound, "ANIMS\\DEEP"},
+      {"\\anims\\x.anm", kErrPathNotFound, "ANIMS\\DEEP"},
+      {"D:\\", kErrPathNotFound, "ANIMS\\DEEP"},
+      {"C:\\anims", 0, "ANIMS"},
+  };
+  for (const Case& c : cases) {
+    Regs done = with_name(0x3B00, c.path);
+    EXPECT_EQ(done.carry() ? done.ax : 0, c.error) << c.path;
+    uint16_t error = 0;
+    EXPECT_EQ(current_dir(0, error), c.now) << c.path;
+    EXPECT_EQ(current_dir(3, error), c.now) << c.path;
+    EXPECT_EQ(error, 0);
+  }
+  uint16_t error = 0;
+  open("x.anm", 0, error);  // relative to the current directory
+  EXPECT_EQ(error, 0);
+  current_dir(4, error);
+  EXPECT_EQ(error, kErrInvalidDrive);
 }
 
 TEST_F(DosTest, CriticalErrorHookAndTheHandlersAnswer) {

@@ -130,6 +130,7 @@ uint16_t find_first(Machine& m, const std::string& pattern, uint8_t attributes) 
   }
   std::string dir;
   for (const std::string& p : parts) dir += (dir.empty() ? "" : "\\") + p;
+  if (dir.size() >= kDirBytes - 4) return kErrPathNotFound;  // longer than DOS's 63 characters
   uint8_t slot = s.next_find_slot;
   s.next_find_slot = uint8_t((slot + 1) % kFindSlots);
   std::strncpy(s.find_dir[slot], dir.c_str(), kDirBytes - 1);

@@ -52,8 +52,9 @@ bool find_native_tag(const uint8_t* image, size_t size, std::string& program) {
     p = std::search(p, end, kNativeTagPrefix.begin(), kNativeTagPrefix.end());
     if (p == end) return false;
     const uint8_t* name = p + kNativeTagPrefix.size();
-    const uint8_t* nul = std::find(name, std::min(end, name + kNativeNameMax + 1), uint8_t(0));
-    if (nul != end && *nul == 0) {
+    const uint8_t* limit = name + std::min<size_t>(size_t(end - name), kNativeNameMax + 1);
+    const uint8_t* nul = std::find(name, limit, uint8_t(0));
+    if (nul != limit) {
       std::string candidate(reinterpret_cast<const char*>(name), size_t(nul - name));
       if (valid_native_name(candidate)) {
         program = candidate;

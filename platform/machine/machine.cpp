@@ -101,6 +101,7 @@ Machine::~Machine() {
   if (g_current == this) g_current = nullptr;
   if (trace_) std::fclose(trace_);
   if (base_) munmap(base_, kMappingBytes);
+  if (fresh_ && fd_ >= 0) close(fd_);  // a joining process keeps the descriptor it inherited
 }
 
 void Machine::bind() {

@@ -47,12 +47,17 @@ TEST(Pic, PriorityInServiceAndEoi) {
   EXPECT_EQ(pic.in8(kPicDataPort), 0x02);
 }
 
-TEST(Pit, Mode3CountsDownByTwoAndLatches) {
+// A PIT and its PIC on a clock of the test's own.
+class PitTest : public ::testing::Test {
+ protected:
   uint64_t now = 0;
   PicRegs pic_regs;
-  Pic pic(pic_regs);
+  Pic pic{pic_regs};
   PitRegs regs;
-  Pit pit(regs, pic, now);
+  Pit pit{regs, pic, now};
+};
+
+TEST_F(PitTest, Mode3CountsDownByTwoAndLatches) {
   pit.out8(kPitControlPort, 0x36);  // channel 0, low/high, mode 3
   pit.out8(kPitChannel0Port, 0x00);
   pit.out8(kPitChannel0Port, 0x10);  // 1000h
@@ -71,12 +76,7 @@ TEST(Pit, Mode3CountsDownByTwoAndLatches) {
   EXPECT_EQ(pit.next_event_clocks(), 0x2000u);
 }
 
-TEST(Pit, Mode2CountsByOneAndNewCountWaitsForPeriodEnd) {
-  uint64_t now = 0;
-  PicRegs pic_regs;
-  Pic pic(pic_regs);
-  PitRegs regs;
-  Pit pit(regs, pic, now);
+TEST_F(PitTest, Mode2CountsByOneAndNewCountWaitsForPeriodEnd) {
   pit.out8(kPitControlPort, 0x34);  // channel 0, low/high, mode 2
   pit.out8(kPitChannel0Port, 100);
   pit.out8(kPitChannel0Port, 0);
@@ -89,6 +89,46 @@ TEST(Pit, Mode2CountsByOneAndNewCountWaitsForPeriodEnd) {
   pit.advance_to(now);
   EXPECT_EQ(pit.period_clocks(0), 50u);
   EXPECT_EQ(pit.next_event_clocks(), 150u);
+  // Reprogrammed after its period ended but before the clock reached the device: that
+  // period's interrupt has still come.
+  pic_regs.irr = 0;
+  now = 151;
+  pit.out8(kPitControlPort, 0x34);
+  EXPECT_EQ(pic_regs.irr, 1);
+}
+
+TEST_F(PitTest, NewCountOnTheSpeakerChannelTakesOverAtItsPeriodEnd) {
+  // A tone changed by writing only a new count (no control word) changes at the end of the
+  // running period, on channel 2 as on channel 0.
+  pit.out8(kPitControlPort, 0xB6);  // channel 2, low/high, mode 3
+  pit.out8(kPitChannel2Port, uint8_t(1000 & 0xFF));
+  pit.out8(kPitChannel2Port, uint8_t(1000 >> 8));
+  now = 300;
+  pit.out8(kPitChannel2Port, uint8_t(400 & 0xFF));
+  pit.out8(kPitChannel2Port, uint8_t(400 >> 8));
+  EXPECT_EQ(pit.period_clocks(2), 1000u);
+  EXPECT_EQ(pit.count(2), 1000 - 2 * 300);
+  now = 999;
+  EXPECT_EQ(pit.period_clocks(2), 1000u);
+  now = 1000;
+  EXPECT_EQ(pit.period_clocks(2), 400u);
+  EXPECT_EQ(pit.count(2), 400);
+  EXPECT_TRUE(pit.output(2));
+  now = 1000 + 250;  // second half of the new period
+  EXPECT_FALSE(pit.output(2));
+  pit.out8(kPitControlPort, 0x80);  // latch channel 2
+  EXPECT_EQ(pit.in8(kPitChannel2Port), uint8_t(400 - 2 * 50));
+  EXPECT_EQ(pit.in8(kPitChannel2Port), uint8_t((400 - 2 * 50) >> 8));
+  now = 5000;  // and it stays the new period
+  EXPECT_EQ(pit.period_clocks(2), 400u);
+  // With the gate low, a new count waits; the rising gate starts it at once.
+  pit.set_gate(2, false);
+  pit.out8(kPitChannel2Port, uint8_t(700 & 0xFF));
+  pit.out8(kPitChannel2Port, uint8_t(700 >> 8));
+  now = 5010;
+  pit.set_gate(2, true);
+  EXPECT_EQ(pit.period_clocks(2), 700u);
+  EXPECT_EQ(pit.count(2), 700);
 }
 
 TEST(Interrupts, TimerIrqReachesItsVectorAtTheProgrammedRate) {

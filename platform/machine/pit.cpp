@@ -4,18 +4,27 @@ namespace pc {
 
 namespace {
 uint8_t effective_mode(const PitChannel& c) { return c.mode >= 6 ? uint8_t(c.mode - 4) : c.mode; }
+
+uint32_t period_of(const PitChannel& c) { return c.reload ? c.reload : 0x10000; }
 }  // namespace
 
-uint32_t Pit::period_clocks(int channel) const {
-  uint16_t reload = r_.channel[channel].reload;
-  return reload ? reload : 0x10000;
+PitChannel Pit::settled(int channel) const {
+  PitChannel c = r_.channel[channel];
+  if (c.reload_pending && now_ >= c.pending_at_clocks) {
+    c.start_clocks = c.pending_at_clocks;
+    c.reload = c.pending_reload;
+    c.reload_pending = false;
+  }
+  return c;
 }
 
+uint32_t Pit::period_clocks(int channel) const { return period_of(settled(channel)); }
+
 uint16_t Pit::count(int channel) const {
-  const PitChannel& c = r_.channel[channel];
+  const PitChannel c = settled(channel);
   if (!c.counting) return c.reload;
   uint64_t elapsed = now_ - c.start_clocks;
-  uint32_t period = period_clocks(channel);
+  uint32_t period = period_of(c);
   switch (effective_mode(c)) {
     case 2:
       return uint16_t(period - elapsed % period);
@@ -31,10 +40,10 @@ uint16_t Pit::count(int channel) const {
 }
 
 bool Pit::output(int channel) const {
-  const PitChannel& c = r_.channel[channel];
+  const PitChannel c = settled(channel);
   if (!c.counting || !c.gate) return true;
   uint64_t elapsed = now_ - c.start_clocks;
-  uint32_t period = period_clocks(channel);
+  uint32_t period = period_of(c);
   switch (effective_mode(c)) {
     case 0:
       return elapsed >= period;
@@ -48,18 +57,27 @@ bool Pit::output(int channel) const {
 }
 
 void Pit::set_gate(int channel, bool on) {
+  settle(channel);
   PitChannel& c = r_.channel[channel];
-  if (on && !c.gate && c.counting) c.start_clocks = now_;  // a rising gate restarts modes 2 and 3
+  if (on && !c.gate && c.counting) {
+    // A rising gate restarts modes 2 and 3 from the count last written.
+    c.start_clocks = now_;
+    if (c.reload_pending) c.reload = c.pending_reload;
+    c.reload_pending = false;
+  }
   c.gate = on;
 }
 
 void Pit::load(int channel, uint16_t value) {
+  settle(channel);
   PitChannel& c = r_.channel[channel];
   uint8_t mode = effective_mode(c);
   if (c.counting && (mode == 2 || mode == 3)) {
     // A new count in a periodic mode takes effect at the end of the current period.
+    uint32_t period = period_of(c);
     c.reload_pending = true;
     c.pending_reload = value;
+    c.pending_at_clocks = c.start_clocks + ((now_ - c.start_clocks) / period + 1) * period;
   } else {
     c.reload = value;
     c.counting = true;
@@ -74,7 +92,7 @@ void Pit::schedule_irq0() {
     r_.next_irq0_clocks = kNever;
     return;
   }
-  uint32_t period = period_clocks(0);
+  uint32_t period = period_of(c);
   uint8_t mode = effective_mode(c);
   uint64_t elapsed = now_ - c.start_clocks;
   if (mode == 2 || mode == 3) {
@@ -89,13 +107,7 @@ void Pit::advance_to(uint64_t now_clocks) {
   // IRQ 0 is edge-triggered into one request bit: edges missed while a request is pending
   // are lost, as on the real machine.
   pic_.raise(0);
-  PitChannel& c = r_.channel[0];
-  uint8_t mode = effective_mode(c);
-  if ((mode == 2 || mode == 3) && c.reload_pending) {
-    c.start_clocks = r_.next_irq0_clocks;
-    c.reload = c.pending_reload;
-    c.reload_pending = false;
-  }
+  settle(0);  // a new count written during the period that just ended takes over now
   schedule_irq0();
 }
 
@@ -119,6 +131,7 @@ uint8_t Pit::in8(uint16_t port) {
 }
 
 void Pit::out8(uint16_t port, uint8_t value) {
+  advance_to(now_);  // an interrupt due by now has come before this write changes the count
   if (port == kPitControlPort) {
     int channel = value >> 6;
     if (channel == 3) return;  // read-back exists only on the 8254

@@ -26,6 +26,7 @@ struct PitChannel {
   bool counting = false;           // a count has been loaded since the control word
   bool reload_pending = false;     // a new count written while running (modes 2, 3)
   uint16_t pending_reload = 0;
+  uint64_t pending_at_clocks = 0;  // the end of the period in which it was written
   bool gate = true;
   uint64_t start_clocks = 0;       // clock at which the current count was loaded
 };
@@ -54,6 +55,9 @@ class Pit : public PortDevice, public TimedDevice {
  private:
   void load(int channel, uint16_t value);
   void schedule_irq0();
+  // The channel as it stands now: a pending count that has reached its period end counts.
+  PitChannel settled(int channel) const;
+  void settle(int channel) { r_.channel[channel] = settled(channel); }
 
   PitRegs& r_;
   Pic& pic_;

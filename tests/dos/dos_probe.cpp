@@ -35,16 +35,20 @@ uint16_t psp() {
 // Scratch memory of our own, above the PSP.
 uint16_t scratch() { return uint16_t(psp() + 0x10); }
 
-void print(const std::string& text) {
-  for (size_t i = 0; i < text.size(); ++i) pc::poke8(scratch(), uint16_t(0x400 + i), uint8_t(text[i]));
+// Writes the text to a handle (INT 21h AH=40h); returns the count taken, 0 on an error.
+uint16_t write_handle(uint16_t handle, const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) pc::poke8(scratch(), uint16_t(0x600 + i), uint8_t(text[i]));
   Regs r;
   r.ax = 0x4000;
-  r.bx = 1;
+  r.bx = handle;
   r.cx = uint16_t(text.size());
   r.ds = scratch();
-  r.dx = 0x400;
+  r.dx = 0x600;
   pc::intr(0x21, r);
+  return r.carry() ? 0 : r.ax;
 }
+
+void print(const std::string& text) { write_handle(1, text); }
 
 std::string tail() {
   std::string t;
@@ -76,16 +80,8 @@ int file_mode() {
   uint16_t h = call_with_name(0x3C00, "out.txt", 0, failed);
   if (failed) return 10 + h;
   const std::string text = "written on C:";
-  for (size_t i = 0; i < text.size(); ++i) pc::poke8(scratch(), uint16_t(0x300 + i), uint8_t(text[i]));
+  if (write_handle(h, text) != text.size()) return 30;
   Regs r;
-  r.ax = 0x4000;
-  r.bx = h;
-  r.cx = uint16_t(text.size());
-  r.ds = scratch();
-  r.dx = 0x300;
-  pc::intr(0x21, r);
-  if (r.carry() || r.ax != text.size()) return 30;
-  r = Regs{};
   r.ax = 0x3E00;
   r.bx = h;
   pc::intr(0x21, r);
@@ -223,18 +219,6 @@ int wait_mode(int seconds) {
   return 0;
 }
 
-uint16_t write_handle(uint16_t handle, const std::string& text) {
-  for (size_t i = 0; i < text.size(); ++i) pc::poke8(scratch(), uint16_t(0x600 + i), uint8_t(text[i]));
-  Regs r;
-  r.ax = 0x4000;
-  r.bx = handle;
-  r.cx = uint16_t(text.size());
-  r.ds = scratch();
-  r.dx = 0x600;
-  pc::intr(0x21, r);
-  return r.carry() ? 0 : r.ax;
-}
-
 int line_mode() {
   Regs r;
   r.ax = 0x3F00;
@@ -322,15 +306,7 @@ int entry() {
   if (mode == "append") return write_handle(uint16_t(std::atoi(args.c_str())), "child ") == 6 ? 0 : 1;
   if (mode == "wait") return wait_mode(std::atoi(args.c_str()));
   if (mode == "err") {
-    const std::string text = "to stderr\r\n";
-    for (size_t i = 0; i < text.size(); ++i) pc::poke8(scratch(), uint16_t(0x400 + i), uint8_t(text[i]));
-    Regs r;
-    r.ax = 0x4000;
-    r.bx = 2;
-    r.cx = uint16_t(text.size());
-    r.ds = scratch();
-    r.dx = 0x400;
-    pc::intr(0x21, r);
+    write_handle(2, "to stderr\r\n");
     return 0;
   }
   print("unknown mode\r\n");

@@ -176,6 +176,13 @@ TEST(DosRoad, TickHookWaitOfSixtyVirtualSeconds) {
   RunResult r = run_headless(probe({"wait", "60"}));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("ticks 1080 after 59."), std::string::npos) << r.out;
+  // A program started by exec waits the same way: it starts with interrupts enabled.
+  RunOptions o = probe({"run", "PROBE.EXE", "wait", "2"});
+  o.timeout_seconds = 10;
+  r = run_headless(o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("ticks 36 after "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("child status 0 type 0\r\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
