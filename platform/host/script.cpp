@@ -109,9 +109,10 @@ bool parse_button(const std::string& text, uint8_t& button) {
   return true;
 }
 
-// Output goes into the shots folder: no absolute names, no way up out of it.
+// Output goes into the shots folder: no absolute names, no way up out of it, and no NUL
+// (the name is kept as a C string, which would end it early: "x/..\0y" would be "x/..").
 bool safe_output_name(const std::string& name) {
-  if (name.empty() || name[0] == '/' || name.back() == '/') return false;
+  if (name.empty() || name[0] == '/' || name.back() == '/' || name.find('\0') != std::string::npos) return false;
   std::stringstream parts(name);
   for (std::string part; std::getline(parts, part, '/');)
     if (part.empty() || part == "." || part == "..") return false;

@@ -13,6 +13,7 @@ namespace {
 constexpr uint8_t kRunFlag = 0xC0;
 constexpr size_t kMaxRun = 63;
 constexpr uint32_t kMaxFileBytes = 0xFFFFu * 512u;  // what the MZ page count can say
+constexpr uint64_t kDeflateMaxRatio = 1032;          // deflate's best: 258 bytes from 2 bits
 
 bool valid_depth(int depth) { return depth == 1 || depth == 2 || depth == 3 || depth == 4 || depth == 8; }
 
@@ -128,6 +129,18 @@ bool read_indexed_png(const std::string& path, IndexedImage& image, std::string&
     error = "cannot open " + path;
     return false;
   }
+  return read_indexed_png(in.get(), path, image, error);
+}
+
+bool read_indexed_png(std::FILE* in, const std::string& path, IndexedImage& image, std::string& error) {
+  // The file's size bounds the image it can hold: deflate packs at most kDeflateMaxRatio
+  // bytes into one, so a header that announces more is refused before the pixels are allocated.
+  long file_bytes = -1;
+  if (std::fseek(in, 0, SEEK_END) == 0) file_bytes = std::ftell(in);
+  if (file_bytes < 0 || std::fseek(in, 0, SEEK_SET) != 0) {
+    error = "cannot read " + path;
+    return false;
+  }
   PngReader r;
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, png_error_to_message, png_warning_ignored);
   if (!r.png) return (error = "out of memory"), false;
@@ -138,7 +151,10 @@ bool read_indexed_png(const std::string& path, IndexedImage& image, std::string&
     error = path + ": " + error;
     return false;
   }
-  png_init_io(r.png, in.get());
+  png_init_io(r.png, in);
+  // Only the header, palette and pixels matter here. Skipping every ancillary chunk unread
+  // also keeps a damaged chunk length from having libpng allocate gigabytes for it.
+  png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(r.png, r.info);
   if (png_get_color_type(r.png, r.info) != PNG_COLOR_TYPE_PALETTE) {
     error = path + ": not a palette PNG";
@@ -148,6 +164,11 @@ bool read_indexed_png(const std::string& path, IndexedImage& image, std::string&
   const png_uint_32 height = png_get_image_height(r.png, r.info);
   if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) {
     error = path + ": image size out of range";
+    return false;
+  }
+  const uint64_t data_bytes = uint64_t(height) * (1 + (uint64_t(width) * png_get_bit_depth(r.png, r.info) + 7) / 8);
+  if (data_bytes > uint64_t(file_bytes) * kDeflateMaxRatio) {
+    error = path + ": the file is too short for its image size";
     return false;
   }
   png_set_packing(r.png);  // 1, 2 and 4-bit indices to one byte each

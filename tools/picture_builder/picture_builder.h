@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ std::vector<std::vector<uint8_t>> stored_lines(const IndexedImage& image, int y,
 bool build_picture_file(const IndexedImage& image, int depth, Compression compression,
                         std::vector<uint8_t>& file, std::string& error);
 
-// An 8-bit (or smaller) palette PNG through libpng.
+// An 8-bit (or smaller) palette PNG through libpng, from a file or from an open seekable
+// stream (`path` only names it in the messages).
 bool read_indexed_png(const std::string& path, IndexedImage& image, std::string& error);
+bool read_indexed_png(std::FILE* in, const std::string& path, IndexedImage& image, std::string& error);
 
 }  // namespace picture_builder
