@@ -42,6 +42,11 @@ struct TestPc {
     std::snprintf(profile.trace, sizeof profile.trace, "%s/trace.txt", dir.c_str());
     if (const char* bin = std::getenv("VPC_BIN")) std::snprintf(profile.bin_dir, sizeof profile.bin_dir, "%s", bin);
     m = Machine::boot(profile);
+    // Tests of the exit paths end the machine (and the process) inside the program.
+    m->on_end = [d = dir] {
+      std::error_code ec;
+      fs::remove_all(d, ec);
+    };
     install_bios(*m);
     install_video(*m);
     install_mouse(*m);
