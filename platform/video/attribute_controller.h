@@ -35,6 +35,7 @@ class AttributeController {
   bool mono_attributes() const { return r_.reg[kAcModeControl] & 0x02; }   // 10h bit 1
   bool line_graphics() const { return r_.reg[kAcModeControl] & 0x04; }     // 10h bit 2
   bool blink() const { return r_.reg[kAcModeControl] & 0x08; }             // 10h bit 3
+  bool pan_compatible() const { return r_.reg[kAcModeControl] & 0x20; }    // 10h bit 5 (VGA)
   bool pixel_double() const { return r_.reg[kAcModeControl] & 0x40; }      // 10h bit 6 (VGA)
   bool p54_select() const { return r_.reg[kAcModeControl] & 0x80; }        // 10h bit 7 (VGA)
   uint8_t overscan() const { return r_.reg[kAcOverscan]; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/bios/fonts.h"
 
@@ -64,6 +65,12 @@ struct PlaneSpread {
   }
 };
 constexpr PlaneSpread kPlaneSpread;
+
+// The eight 4-bit pixels of the four plane bytes at p, leftmost in the low nibble.
+inline uint32_t planar_pixels(const uint8_t* p) {
+  return kPlaneSpread.value[p[0]] | kPlaneSpread.value[p[1]] << 1 | kPlaneSpread.value[p[2]] << 2 |
+         kPlaneSpread.value[p[3]] << 3;
+}
 
 }  // namespace
 
@@ -319,17 +326,109 @@ inline uint32_t plane_address(const EgaVgaChips& c, const EgaVgaGeometry& g, uin
   return display_address(c, g, count, scan) & (c.plane_bytes - 1);
 }
 
+constexpr uint8_t kLineCompareBit8 = 0x10;  // CRT controller 07h
+constexpr uint8_t kLineCompareBit9 = 0x40;  // CRT controller 09h (VGA)
+
+// Where the picture comes from, line by line. The display line after the line compare value
+// starts again at address count 0 with the row scan at 0 (a split screen); the pel panning
+// moves each line left by a few pixels, and on the VGA the panning compatibility bit stops
+// it below the split. Display lines are counted before double scan, as the CRT controller
+// counts them.
+struct EgaVgaLayout {
+  uint32_t start = 0;            // address count of the top left character
+  uint32_t pitch = 0;            // address counts from one character row to the next
+  uint32_t line_compare = 0;     // last display line shown from the start address
+  uint32_t double_scan = 1;      // display lines per scan line
+  uint32_t lines_per_frame_line = 1;
+  uint32_t split_y = 0;          // first frame line shown from address 0
+  uint32_t pan_above = 0;        // pixels, above the split
+  uint32_t pan_below = 0;        // pixels, from the split down
+};
+
+// Pixels the picture moves left for a pel panning value: 0-7 with 8-pixel characters;
+// 8, 0, 1, ... 7 give 0-8 with 9-dot text cells; 256-colour modes shift in half steps.
+uint32_t pan_pixels(const EgaVgaChips& c, uint32_t cell_width) {
+  uint32_t p = c.ac.panning();
+  if (c.vga && c.ac.pixel_double()) return p >> 1 & 3;
+  if (cell_width == 9) return p < 8 ? p + 1 : 0;
+  return p & 7;
+}
+
+EgaVgaLayout layout_of(const EgaVgaChips& c, const EgaVgaGeometry& g, uint32_t cell_width) {
+  EgaVgaLayout l;
+  l.start = c.crtc.start_address();
+  l.pitch = c.crtc.pitch_counts();
+  l.line_compare = c.crtc.reg(kCrtcLineCompare) | uint32_t(c.crtc.reg(kCrtcOverflow) & kLineCompareBit8) << 4;
+  if (c.vga) l.line_compare |= uint32_t(c.crtc.reg(kCrtcMaxScanLine) & kLineCompareBit9) << 3;
+  l.double_scan = c.crtc.double_scan() ? 2 : 1;
+  bool one_row_a_line = c.ac.graphics() && !g.every_scan;
+  l.lines_per_frame_line = l.double_scan * (one_row_a_line ? g.row_height : 1);
+  l.split_y = std::min(g.height, l.line_compare / l.lines_per_frame_line + 1);
+  l.pan_above = pan_pixels(c, cell_width);
+  l.pan_below = (c.vga && c.ac.pan_compatible()) ? 0 : l.pan_above;
+  return l;
+}
+
+// The first character of frame line y and the scan line within its character row.
+struct LineSource {
+  uint32_t count = 0;
+  uint32_t scan = 0;
+};
+
+inline LineSource line_source(const EgaVgaLayout& l, const EgaVgaGeometry& g, uint32_t y) {
+  uint32_t display_line = y * l.lines_per_frame_line;
+  uint32_t base = l.start;
+  if (y >= l.split_y) {
+    base = 0;
+    display_line -= l.line_compare + 1;
+  }
+  uint32_t scan = display_line / l.double_scan;
+  return {base + scan / g.row_height * l.pitch, scan % g.row_height};
+}
+
+// Where the lines of a band (lines that share their panning) are drawn, `counts` address
+// counts wide: straight into the frame, or with panning one address count wider into a
+// band buffer that `commit` moves into place.
+class Canvas {
+ public:
+  Canvas(const EgaVgaLayout& l, const EgaVgaGeometry& g, uint32_t chars, uint32_t pixels_per_count,
+         uint32_t band_lines, Frame& out)
+      : layout_(l), frame_(out.pixels.data()), width_(g.width), stride_(g.width), counts_(chars) {
+    if (l.pan_above == 0 && l.pan_below == 0) return;
+    stride_ = g.width + pixels_per_count;
+    counts_ = chars + 1;
+    band_.assign(size_t(stride_) * band_lines, 0);
+  }
+  uint32_t counts() const { return counts_; }
+  uint32_t stride() const { return stride_; }
+  // The first pixel of frame line y, the first line of a band.
+  uint32_t* band(uint32_t y) { return band_.empty() ? &frame_[size_t(y) * width_] : band_.data(); }
+  // Frame lines first..end-1, drawn at band(first), into the frame.
+  void commit(uint32_t first, uint32_t end) {
+    if (band_.empty()) return;
+    uint32_t pan = first < layout_.split_y ? layout_.pan_above : layout_.pan_below;
+    for (uint32_t y = first; y < end; ++y)
+      std::memcpy(&frame_[size_t(y) * width_], &band_[size_t(y - first) * stride_ + pan], width_ * sizeof(uint32_t));
+  }
+
+ private:
+  const EgaVgaLayout& layout_;
+  uint32_t* frame_;
+  uint32_t width_;
+  uint32_t stride_;
+  uint32_t counts_;
+  std::vector<uint32_t> band_;
+};
+
 void render_ega_vga_text(const EgaVgaChips& c, const EgaVgaGeometry& g, const VideoRam& ram,
                          uint64_t frame, Frame& out) {
   const uint8_t* mem = ram.bytes;
   uint32_t lut[16];
   attribute_colours(c, lut);
   uint32_t cell_w = c.seq.eight_dot_chars() ? 8 : 9;
-  uint32_t cols = c.crtc.display_chars();
   uint32_t ch_h = g.row_height;
-  uint32_t rows = (g.height + ch_h - 1) / ch_h;
-  uint32_t pitch = c.crtc.pitch_counts();
-  uint32_t start = c.crtc.start_address();
+  EgaVgaLayout lay = layout_of(c, g, cell_w);
+  Canvas canvas(lay, g, c.crtc.display_chars(), cell_w, ch_h, out);
   uint32_t cursor = c.crtc.cursor_address();
   bool show_cursor = !c.crtc.cursor_off() && cursor_on(frame);
   uint32_t font_a = c.seq.font_offset_a(), font_b = c.seq.font_offset_b();
@@ -338,11 +437,14 @@ void render_ega_vga_text(const EgaVgaChips& c, const EgaVgaGeometry& g, const Vi
   bool line_graphics = c.ac.line_graphics();
   uint32_t underline_line = c.crtc.underline_line();
   uint32_t cursor_first = c.crtc.cursor_start(), cursor_last = c.crtc.cursor_end();
-  uint32_t width = g.width, height = g.height;
-  uint32_t* pixels = out.pixels.data();
-  for (uint32_t row = 0; row < rows; ++row) {
-    for (uint32_t col = 0; col < cols; ++col) {
-      uint32_t count = start + row * pitch + col;
+  const uint8_t* glyph = &mem[2];
+  // A band: the frame lines of one character row on one side of the split.
+  for (uint32_t y = 0; y < g.height;) {
+    LineSource src = line_source(lay, g, y);
+    uint32_t end = std::min(y + ch_h - src.scan, y < lay.split_y ? lay.split_y : g.height);
+    uint32_t* band = canvas.band(y);
+    for (uint32_t col = 0; col < canvas.counts(); ++col) {
+      uint32_t count = src.count + col;
       uint32_t a = plane_address(c, g, count, 0);
       uint8_t ch = mem[a * 4];
       uint8_t attr = mem[a * 4 + 1];
@@ -356,28 +458,25 @@ void render_ega_vga_text(const EgaVgaChips& c, const EgaVgaGeometry& g, const Vi
       bool underline = (attr & 0x77) == 0x01;
       bool is_cursor = show_cursor && (count & 0xFFFF) == cursor;
       bool repeat_ninth = line_graphics && ch >= 0xC0 && ch <= 0xDF;
-      const uint8_t* glyph = &mem[2];
       uint32_t glyph_at = font + ch * 32u;
-      for (uint32_t l = 0; l < ch_h; ++l) {
-        uint32_t y = row * ch_h + l;
-        if (y >= height) break;
+      uint32_t* px = band + col * cell_w;
+      for (uint32_t l = src.scan, line = y; line < end; ++l, ++line, px += canvas.stride()) {
         uint8_t bits = glyph[((glyph_at + l) & pmask) * 4];
         bool ninth = repeat_ninth && (bits & 1);
         if ((underline && l == underline_line) || (is_cursor && l >= cursor_first && l <= cursor_last)) {
           bits = 0xFF;
           ninth = true;
         }
-        draw_cell_line(&pixels[size_t(y) * width + col * cell_w], bits, ninth, cell_w, fg, bg);
+        draw_cell_line(px, bits, ninth, cell_w, fg, bg);
       }
     }
+    canvas.commit(y, end);
+    y = end;
   }
 }
 
 void render_ega_vga_graphics(const EgaVgaChips& c, const EgaVgaGeometry& g, const VideoRam& ram, Frame& out) {
   const uint8_t* mem = ram.bytes;
-  uint32_t cols = c.crtc.display_chars();
-  uint32_t pitch = c.crtc.pitch_counts();
-  uint32_t start = c.crtc.start_address();
   bool mode256 = c.vga && c.ac.pixel_double();
   bool interleave = c.gc.shift_interleave();
   // EGA graphics over chained plane pairs (the 64 KB card's 640x350 modes): each address
@@ -397,12 +496,12 @@ void render_ega_vga_graphics(const EgaVgaChips& c, const EgaVgaGeometry& g, cons
     pairs[i][0] = lut16[i & 0x0F];
     pairs[i][1] = lut16[i >> 4];
   }
+  EgaVgaLayout lay = layout_of(c, g, 8);
+  Canvas canvas(lay, g, c.crtc.display_chars(), mode256 ? 4 : 8, 1, out);
+  uint32_t cols = canvas.counts();
   uint32_t pmask = c.plane_bytes - 1;
-  for (uint32_t y = 0; y < g.height; ++y) {
-    uint32_t row = g.every_scan ? y / g.row_height : y;
-    uint32_t scan = g.every_scan ? y % g.row_height : 0;
-    uint32_t count = start + row * pitch;
-    uint32_t* px = &out.pixels[size_t(y) * g.width];
+  // One frame line from the address count of its first character.
+  auto draw_line = [&](uint32_t* px, uint32_t count, uint32_t scan) {
     uint32_t first = plane_address(c, g, count, scan);
     if (chained_pairs) {
       for (uint32_t col = 0; col < cols; ++col, ++count) {
@@ -411,7 +510,7 @@ void render_ega_vga_graphics(const EgaVgaChips& c, const EgaVgaGeometry& g, cons
         uint32_t v = kPlaneSpread.value[p[0]] | kPlaneSpread.value[p[2]] << 2;
         for (int i = 0; i < 8; ++i) *px++ = lut16[v >> (4 * i) & 0x0F];
       }
-      continue;
+      return;
     }
     if (g.shift == 0 && !g.every_scan && first + cols <= pmask + 1) {
       // Consecutive plane offsets without a wrap: read the row straight.
@@ -420,12 +519,11 @@ void render_ega_vga_graphics(const EgaVgaChips& c, const EgaVgaGeometry& g, cons
         for (uint32_t i = 0; i < cols * 4; ++i) px[i] = lut256[p[i]];
       } else if (!interleave) {
         for (uint32_t col = 0; col < cols; ++col, p += 4, px += 8) {
-          uint32_t v = kPlaneSpread.value[p[0]] | kPlaneSpread.value[p[1]] << 1 | kPlaneSpread.value[p[2]] << 2 |
-                       kPlaneSpread.value[p[3]] << 3;
+          uint32_t v = planar_pixels(p);
           for (int i = 0; i < 4; ++i) std::memcpy(px + 2 * i, pairs[v >> (8 * i) & 0xFF], sizeof pairs[0]);
         }
       }
-      if (mode256 || !interleave) continue;
+      if (mode256 || !interleave) return;
     }
     for (uint32_t col = 0; col < cols; ++col, ++count) {
       const uint8_t* p = &mem[plane_address(c, g, count, scan) * 4];
@@ -440,11 +538,15 @@ void render_ega_vga_graphics(const EgaVgaChips& c, const EgaVgaGeometry& g, cons
           }
         }
       } else {
-        uint32_t v = kPlaneSpread.value[p[0]] | kPlaneSpread.value[p[1]] << 1 | kPlaneSpread.value[p[2]] << 2 |
-                     kPlaneSpread.value[p[3]] << 3;
+        uint32_t v = planar_pixels(p);
         for (int i = 0; i < 8; ++i) *px++ = lut16[v >> (4 * i) & 0x0F];
       }
     }
+  };
+  for (uint32_t y = 0; y < g.height; ++y) {
+    LineSource src = line_source(lay, g, y);
+    draw_line(canvas.band(y), src.count, src.scan);
+    canvas.commit(y, y + 1);
   }
 }
 

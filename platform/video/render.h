@@ -11,6 +11,8 @@
 // EGA graphics with the plane pairs chained (graphics controller 06h bit 1, the 64 KB
 // card's 640x350 modes) show at each address the byte of plane 0 or 1 chosen by address
 // bit 0 as colour bit 0 and that of plane 2 or 3 as colour bit 2, as the CPU wrote them.
+// Each line begins at the start address (or, below the line compare line, at address 0) and
+// is moved left by the pel panning: 0-7 pixels, 0-8 in 9-dot text, 0-3 in 256 colours.
 #pragma once
 #include <cstdint>
 

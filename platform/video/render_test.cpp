@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/video/display.h"
 #include "platform/video/vga_test_util.h"
 
@@ -305,6 +307,255 @@ TEST(Render, Unchained360x480) {
   EXPECT_EQ(at(f, 6, 2), test_dac_rgb(0x50 + 6));
   EXPECT_EQ(at(f, 359, 2), test_dac_rgb(0x50 + 359 % 64));
   EXPECT_EQ(at(f, 4, 2), test_dac_rgb(0));
+}
+
+// ---- panning, split screen and start address ----
+
+void write_ac(Machine& m, uint8_t index, uint8_t value) {
+  m.in8(0x3DA);
+  m.out8(0x3C0, uint8_t(index | 0x20));
+  m.out8(0x3C0, value);
+}
+void write_crtc(Machine& m, uint8_t index, uint8_t value) { m.out16(0x3D4, uint16_t(index | value << 8)); }
+uint8_t read_crtc(Machine& m, uint8_t index) {
+  m.out8(0x3D4, index);
+  return m.in8(0x3D5);
+}
+void set_start(Machine& m, uint16_t start) {
+  write_crtc(m, 0x0C, uint8_t(start >> 8));
+  write_crtc(m, 0x0D, uint8_t(start));
+}
+
+// Our own copy of the four planes of a 16-colour mode, written through the map mask.
+struct Planes {
+  std::vector<uint8_t> plane[4];
+  explicit Planes(Machine& m) {
+    for (int k = 0; k < 4; ++k) {
+      plane[k].resize(0x10000);
+      m.out16(0x3C4, uint16_t(0x02 | (1 << k) << 8));
+      for (uint32_t o = 0; o < 0x10000; ++o) {
+        uint8_t v = uint8_t((o * 29 + uint32_t(k) * 71) ^ (o >> 7));
+        plane[k][o] = v;
+        m.write8(0xA0000 + o, v);
+      }
+    }
+    m.out16(0x3C4, 0x0F02);
+  }
+  // Colour number of pixel x of the line that starts at plane offset `line`.
+  uint8_t colour(uint32_t line, uint32_t x) const {
+    uint32_t o = (line + x / 8) & 0xFFFF;
+    int bit = 7 - int(x % 8);
+    uint8_t v = 0;
+    for (int k = 0; k < 4; ++k) v = uint8_t(v | (plane[k][o] >> bit & 1) << k);
+    return v;
+  }
+};
+
+// Where each frame line of a 640-pixel 16-colour mode should come from.
+struct PlanarLayout {
+  uint32_t start = 0;
+  uint32_t split_y = 0xFFFF;  // first frame line from offset 0
+  uint32_t pan_above = 0;
+  uint32_t pan_below = 0;
+};
+
+// Compares the first `lines` lines of the frame with want(x, y); reports the first difference.
+template <typename Want>
+void expect_frame(const Frame& f, uint32_t lines, Want want) {
+  ASSERT_GE(f.height, lines);
+  for (uint32_t y = 0; y < lines; ++y)
+    for (uint32_t x = 0; x < f.width; ++x)
+      if (at(f, x, y) != want(x, y)) {
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << at(f, x, y) << " not " << want(x, y);
+        return;
+      }
+}
+
+// The frame of a 640-pixel 16-colour mode as the layout gives it.
+void expect_planar(const Frame& f, const Planes& planes, const PlanarLayout& l, uint32_t lines,
+                   uint32_t (*rgb)(int)) {
+  ASSERT_EQ(f.width, 640);
+  expect_frame(f, lines, [&](uint32_t x, uint32_t y) {
+    bool above = y < l.split_y;
+    uint32_t line = above ? l.start + y * 80 : (y - l.split_y) * 80;
+    return rgb(planes.colour(line, x + (above ? l.pan_above : l.pan_below)));
+  });
+}
+
+TEST(Render, PelPanningShiftsSixteenColourModesBy0To7Pixels) {
+  auto m = boot_card(DisplayCard::vga);
+  program(*m, kMode12);
+  load_test_dac(*m);
+  Planes planes(*m);
+  Frame f;
+  for (uint8_t pan = 0; pan < 8; ++pan) {
+    SCOPED_TRACE(int(pan));
+    write_ac(*m, 0x13, pan);
+    ASSERT_TRUE(render_display(*m, f));
+    PlanarLayout l;
+    l.pan_above = l.pan_below = pan;
+    expect_planar(f, planes, l, 480, test_dac_rgb);
+  }
+  // The EGA pans its 16-colour modes the same way, through its palette registers.
+  auto ega = boot_card(DisplayCard::ega);
+  program(*ega, kEgaMode10);
+  Planes ega_planes(*ega);
+  write_ac(*ega, 0x13, 5);
+  ASSERT_TRUE(render_display(*ega, f));
+  ASSERT_EQ(f.height, 350);
+  PlanarLayout l;
+  l.pan_above = l.pan_below = 5;
+  expect_planar(f, ega_planes, l, 350, [](int c) { return ega_colour_rgb(kEgaMode10.ac[c]); });
+}
+
+TEST(Render, PelPanningShiftsTheTwoHundredFiftySixColourModeInHalfSteps) {
+  auto m = boot_card(DisplayCard::vga);
+  program(*m, kMode13);
+  load_test_dac(*m);
+  std::vector<uint8_t> mem(0x10000);
+  for (uint32_t a = 0; a < mem.size(); ++a) {
+    mem[a] = uint8_t(a * 13 + (a >> 8));
+    m->write8(0xA0000 + a, mem[a]);
+  }
+  Frame f;
+  const struct { uint8_t value; uint32_t pixels; } cases[] = {{0, 0}, {2, 1}, {4, 2}, {6, 3}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(int(c.value));
+    write_ac(*m, 0x13, c.value);
+    ASSERT_TRUE(render_display(*m, f));
+    ASSERT_EQ(f.width, 320);
+    expect_frame(f, 200, [&](uint32_t x, uint32_t y) { return test_dac_rgb(mem[y * 320 + x + c.pixels]); });
+  }
+}
+
+TEST(Render, PelPanningOfNineDotTextCountsEightAsNone) {
+  auto m = boot_card(DisplayCard::vga);
+  program(*m, kMode3);
+  load_test_dac(*m);
+  // Glyphs of our own for characters 41h-44h in plane 2.
+  auto glyph = [](uint32_t ch, uint32_t line) { return uint8_t(ch * 37 + line * 11 + (line >> 2)); };
+  m->out16(0x3C4, 0x0402);
+  m->out16(0x3C4, 0x0604);
+  m->out16(0x3CE, 0x0406);
+  m->out16(0x3CE, 0x0005);
+  for (uint32_t ch = 0x41; ch <= 0x44; ++ch)
+    for (uint32_t l = 0; l < 16; ++l) m->write8(0xA0000 + ch * 32 + l, glyph(ch, l));
+  program(*m, kMode3);
+  write_crtc(*m, 0x0A, 0x20);  // no cursor
+  // Characters and attributes (no blink, no underline) over the first four rows.
+  auto cell = [](uint32_t i) { return uint16_t((0x41 + i % 4) | ((i * 5 % 8) << 4 | (2 + i % 6) | (i / 7 % 2) << 3) << 8); };
+  for (uint32_t i = 0; i < 4 * 80; ++i) m->write16(0xB8000 + i * 2, cell(i));
+  // The text mode's palette, and the pixel of a cell as the card shows it.
+  auto dot = [&](uint32_t x, uint32_t y) {
+    uint16_t c = cell(y / 16 * 80 + x / 9);
+    uint8_t attr = uint8_t(c >> 8);
+    bool on = x % 9 < 8 && (glyph(c & 0xFF, y % 16) << (x % 9) & 0x80);
+    return test_dac_rgb(kMode3.ac[on ? attr & 0x0F : attr >> 4 & 7]);
+  };
+  Frame f;
+  const struct { uint8_t value; uint32_t pixels; } cases[] = {{8, 0}, {0, 1}, {3, 4}, {7, 8}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(int(c.value));
+    write_ac(*m, 0x13, c.value);
+    ASSERT_TRUE(render_display(*m, f));
+    ASSERT_EQ(f.width, 720);
+    expect_frame(f, 48, [&](uint32_t x, uint32_t y) { return dot(x + c.pixels, y); });
+  }
+}
+
+TEST(Render, LineCompareStartsTheLinesBelowItAtAddressZero) {
+  auto m = boot_card(DisplayCard::vga);
+  program(*m, kMode12);
+  load_test_dac(*m);
+  Planes planes(*m);
+  set_start(*m, 80 * 40);
+  uint8_t overflow = read_crtc(*m, 0x07), max_scan = read_crtc(*m, 0x09);
+  // The line compare value with its ninth and tenth bits, and the first frame line below it.
+  const struct { uint8_t low, bit8, bit9; uint32_t split_y; } cases[] = {
+      {99, 0, 0, 100}, {0x2C, 1, 0, 301}, {0xFF, 1, 1, 480}, {0, 0, 0, 1}};
+  Frame f;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.split_y);
+    write_crtc(*m, 0x18, c.low);
+    write_crtc(*m, 0x07, uint8_t((overflow & ~0x10) | c.bit8 << 4));  // bit 4 passes the protection
+    write_crtc(*m, 0x09, uint8_t((max_scan & ~0x40) | c.bit9 << 6));
+    ASSERT_TRUE(render_display(*m, f));
+    PlanarLayout l;
+    l.start = 80 * 40;
+    l.split_y = c.split_y;
+    expect_planar(f, planes, l, 480, test_dac_rgb);
+  }
+  // Panning moves both parts, unless the panning compatibility bit stops it below the split.
+  write_crtc(*m, 0x18, 199);
+  write_crtc(*m, 0x07, overflow & ~0x10);
+  write_crtc(*m, 0x09, max_scan & ~0x40);
+  write_ac(*m, 0x13, 3);
+  PlanarLayout l;
+  l.start = 80 * 40;
+  l.split_y = 200;
+  l.pan_above = l.pan_below = 3;
+  ASSERT_TRUE(render_display(*m, f));
+  expect_planar(f, planes, l, 480, test_dac_rgb);
+  write_ac(*m, 0x10, 0x21);
+  l.pan_below = 0;
+  ASSERT_TRUE(render_display(*m, f));
+  expect_planar(f, planes, l, 480, test_dac_rgb);
+}
+
+TEST(Render, LineCompareCountsDisplayLinesAndTheEgaHasNoTenthBit) {
+  // Mode 13h scans each line twice: the compare value counts the 400 display lines.
+  auto m = boot_card(DisplayCard::vga);
+  program(*m, kMode13);
+  load_test_dac(*m);
+  for (uint32_t a = 0; a < 0x10000; ++a) m->write8(0xA0000 + a, uint8_t(a / 320 + 1));
+  write_crtc(*m, 0x11, 0x0E);  // unprotect 07h
+  write_crtc(*m, 0x07, 0x0F);
+  write_crtc(*m, 0x09, 0x01);
+  write_crtc(*m, 0x18, 99);
+  set_start(*m, 80 * 20);  // twenty lines down
+  Frame f;
+  ASSERT_TRUE(render_display(*m, f));
+  EXPECT_EQ(at(f, 0, 0), test_dac_rgb(21));
+  EXPECT_EQ(at(f, 319, 49), test_dac_rgb(70));
+  EXPECT_EQ(at(f, 0, 50), test_dac_rgb(1));
+  EXPECT_EQ(at(f, 319, 199), test_dac_rgb(150));
+
+  // The 480-line EGA set-up: compare value 1FFh through the overflow bit, no split.
+  auto ega = boot_card(DisplayCard::ega);
+  program(*ega, kEgaMode10);
+  ega->out8(0x3C2, 0xAB);
+  const uint8_t low[8] = {0x64, 0x4F, 0x53, 0x21, 0x53, 0x00, 0xF0, 0x1F};
+  const uint8_t high[9] = {0xE0, 0x2C, 0xDF, 0x28, 0x0F, 0xE1, 0x0C, 0xE3, 0xFF};
+  for (uint8_t i = 0; i < 8; ++i) write_crtc(*ega, i, low[i]);
+  for (uint8_t i = 0; i < 9; ++i) write_crtc(*ega, uint8_t(0x10 + i), high[i]);
+  Planes planes(*ega);
+  auto colour = [](int c) { return ega_colour_rgb(kEgaMode10.ac[c]); };
+  ASSERT_TRUE(render_display(*ega, f));
+  ASSERT_EQ(f.height, 480);
+  expect_planar(f, planes, PlanarLayout{}, 480, colour);
+  // 12Ch through the ninth bit; 09h bit 6 is not part of the EGA's compare value.
+  write_crtc(*ega, 0x18, 0x2C);
+  write_crtc(*ega, 0x09, 0x40);
+  ASSERT_TRUE(render_display(*ega, f));
+  PlanarLayout l;
+  l.split_y = 301;
+  expect_planar(f, planes, l, 480, colour);
+}
+
+TEST(Render, StartAddressMovedByAProgramWrapsInThePlane) {
+  auto m = boot_card(DisplayCard::vga);
+  program(*m, kMode12);
+  load_test_dac(*m);
+  Planes planes(*m);
+  Frame f;
+  for (uint16_t start : {uint16_t(80 * 10 + 2), uint16_t(0xFFF0)}) {
+    SCOPED_TRACE(start);
+    set_start(*m, start);
+    ASSERT_TRUE(render_display(*m, f));
+    PlanarLayout l;
+    l.start = start;
+    expect_planar(f, planes, l, 480, test_dac_rgb);
+  }
 }
 
 TEST(Render, NoAdapterShowsNothing) {
