@@ -373,6 +373,11 @@ TEST(Vun, HostStartNeedsALoadablePictureFile) {
   r = pc::testing::run_headless(o);
   EXPECT_EQ(r.status, 125);
   EXPECT_NE(r.err.find("vun: "), std::string::npos) << r.err;
+  o.args = {"/tmp"};  // a directory is refused, not read
+  o.files.clear();
+  r = pc::testing::run_headless(o);
+  EXPECT_EQ(r.status, 125);
+  EXPECT_NE(r.err.find("vun: cannot open '/tmp': not a readable file"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ constexpr uint16_t kResidentParagraphs = uint16_t((dos::kBuiltinCommandBytes + 0
 constexpr uint16_t kErrFileNotFound = 2;
 constexpr uint16_t kErrPathNotFound = 3;
 constexpr uint16_t kErrInsufficientMemory = 8;
+constexpr uint16_t kErrBadFormat = 11;
 
 void print(const char* text) {
   for (const char* p = text; *p; ++p) {
@@ -101,7 +102,12 @@ int run() {
     }
     if (error != kErrFileNotFound && error != kErrPathNotFound) break;
   }
-  print(error == kErrInsufficientMemory ? "Program too big to fit in memory\r\n" : "Bad command or file name\r\n");
+  if (error == kErrInsufficientMemory)
+    print("Program too big to fit in memory\r\n");
+  else if (error == kErrBadFormat)  // the file is there but holds no program this machine runs
+    print("Error in EXE file\r\n");
+  else
+    print("Bad command or file name\r\n");
   return 1;
 }
 

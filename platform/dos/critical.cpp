@@ -40,9 +40,8 @@ void read_critical_hook(Machine& m) {
   }
   ok = ok && (name == "*" || valid_83(name));
   if (!ok) {
-    std::fprintf(stderr, "vpc: VPC_CRITICAL must be open|create|read|write:NAME[:count], not '%s' (ignored)\n",
-                 text);
-    return;
+    std::fprintf(stderr, "vpc: VPC_CRITICAL must be open|create|read|write:NAME[:count], not '%s'\n", text);
+    m.end_machine(125);
   }
   std::strncpy(hook.operation, operation.c_str(), sizeof hook.operation - 1);
   std::strncpy(hook.name, name.c_str(), sizeof hook.name - 1);

@@ -1,8 +1,6 @@
 #include "platform/dos/dos.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/dos/arena.h"
@@ -67,14 +65,14 @@ bool start_dos_process(Machine& m, const char* name, const std::string& tail, st
 bool start_dos_process_from_image(Machine& m, const std::string& host_file, const std::string& tail,
                                   std::string& error) {
   if (!tail_fits(tail, error)) return false;
-  std::ifstream in(host_file, std::ios::binary);
-  if (!in) {
-    error = "cannot open '" + host_file + "'";
+  std::vector<uint8_t> file;
+  uint16_t e = 0;
+  if (!dos::read_host_file(host_file, file, e) && e != dos::kErrInsufficientMemory) {
+    error = "cannot open '" + host_file + "'" + (e == dos::kErrFileNotFound ? "" : ": not a readable file");
     return false;
   }
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   dos::ProgramImage image;
-  if (uint16_t e = dos::parse_program_image(file, image)) {
+  if (e || (e = dos::parse_program_image(file, image))) {
     error = "'" + host_file + "' " +
             (e == dos::kErrInsufficientMemory ? "is too large for conventional memory"
                                               : "is not a program this machine can run");

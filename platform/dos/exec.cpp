@@ -30,6 +30,20 @@ constexpr uint16_t kExecTail = 2;
 
 uint16_t word_at(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
+
+std::string join_path(const std::vector<std::string>& parts) {
+  std::string path = "C:";
+  for (const std::string& p : parts) path += "\\" + p;
+  return parts.empty() ? path + "\\" : path;
+}
+
+bool native_program_exists(Machine& m, const std::string& program) {
+  std::string path = std::string(m.profile().bin_dir) + "/" + program;
+  return access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
 bool read_host_file(const std::string& path, std::vector<uint8_t>& bytes, uint16_t& error) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
@@ -52,19 +66,6 @@ bool read_host_file(const std::string& path, std::vector<uint8_t>& bytes, uint16
   }
   return true;
 }
-
-std::string join_path(const std::vector<std::string>& parts) {
-  std::string path = "C:";
-  for (const std::string& p : parts) path += "\\" + p;
-  return parts.empty() ? path + "\\" : path;
-}
-
-bool native_program_exists(Machine& m, const std::string& program) {
-  std::string path = std::string(m.profile().bin_dir) + "/" + program;
-  return access(path.c_str(), X_OK) == 0;
-}
-
-}  // namespace
 
 uint16_t parse_program_image(const std::vector<uint8_t>& file, ProgramImage& image) {
   image = ProgramImage{};

@@ -37,4 +37,8 @@ uint16_t exec_program(Machine& m, const std::string& dos_name, uint16_t block_se
 // Ends the running program as DOS does (type: 0 normal, 1 Ctrl-C, 2 critical-error abort).
 [[noreturn]] void terminate_process(Machine& m, uint8_t status, uint8_t type);
 
+// Reads a host file that is to be loaded as a program: a regular file of loadable size.
+// On failure `error` is a DOS error code (2 missing, 5 not a file or unreadable, 8 too big).
+bool read_host_file(const std::string& path, std::vector<uint8_t>& bytes, uint16_t& error);
+
 }  // namespace pc::dos

@@ -38,6 +38,11 @@ std::string absolute(const char* path) {
   return ec ? std::string(path) : p.lexically_normal().string();
 }
 
+bool is_directory(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
 }  // namespace
 
 const char* card_name(DisplayCard card) {
@@ -69,7 +74,13 @@ bool profile_from_environment(Profile& profile, std::string& error) {
     }
     profile.memory_kb = uint16_t(value);
   }
-  if (const char* mouse = std::getenv("VPC_MOUSE"); mouse && *mouse) profile.mouse = std::strcmp(mouse, "0") != 0;
+  if (const char* mouse = std::getenv("VPC_MOUSE"); mouse && *mouse) {
+    if (std::strcmp(mouse, "0") != 0 && std::strcmp(mouse, "1") != 0) {
+      error = std::string("VPC_MOUSE must be 0 or 1, not '") + mouse + "'";
+      return false;
+    }
+    profile.mouse = mouse[0] == '1';
+  }
   bool has_display_env = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   profile.window = has_display_env;
   if (const char* d = std::getenv("VPC_DISPLAY"); d && *d) {
@@ -94,10 +105,32 @@ bool profile_from_environment(Profile& profile, std::string& error) {
     error = "VPC_DRIVE_C is too long";
     return false;
   }
+  if (!is_directory(profile.drive_c)) {
+    error = std::string("VPC_DRIVE_C is not a directory: ") + profile.drive_c;
+    return false;
+  }
   const char* shots = std::getenv("VPC_SHOTS");
-  copy_string(profile.shots, sizeof profile.shots, absolute(shots && *shots ? shots : "."));
-  if (const char* s = std::getenv("VPC_SCRIPT"); s && *s) copy_string(profile.script, sizeof profile.script, absolute(s));
-  if (const char* t = std::getenv("VPC_TRACE"); t && *t) copy_string(profile.trace, sizeof profile.trace, absolute(t));
+  if (!copy_string(profile.shots, sizeof profile.shots, absolute(shots && *shots ? shots : ".")) ||
+      !is_directory(profile.shots)) {
+    error = std::string("VPC_SHOTS is not a directory: ") + (shots ? shots : ".");
+    return false;
+  }
+  if (const char* s = std::getenv("VPC_SCRIPT"); s && *s) {
+    std::error_code ec;
+    if (!copy_string(profile.script, sizeof profile.script, absolute(s)) || !std::filesystem::exists(s, ec) ||
+        std::filesystem::is_directory(s, ec)) {
+      error = std::string("VPC_SCRIPT is not a readable file: ") + s;
+      return false;
+    }
+  }
+  if (const char* t = std::getenv("VPC_TRACE"); t && *t) {
+    std::string path = absolute(t);
+    if (!copy_string(profile.trace, sizeof profile.trace, path) ||
+        !is_directory(std::filesystem::path(path).parent_path().string()) || is_directory(path)) {
+      error = std::string("VPC_TRACE must name a file in an existing directory: ") + t;
+      return false;
+    }
+  }
 
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);

@@ -79,6 +79,8 @@ TEST(DosRoad, FailuresGiveTheirDosErrors) {
        "exec error 3\r\n"},
       {"20 KB of memory", {"exec", "probe", "tail"}, {{"VPC_MEMORY", "20"}}, "exec error 8\r\n"},
       {"image without a native tag", {"run", "PLAIN.COM"}, {}, "exec error 11\r\n"},
+      {"damaged program through COMMAND.COM", {"exec", "PLAIN.COM"}, {},
+       "Error in EXE file\r\nchild status 1 type 0\r\n"},
   };
   for (const Case& c : cases) {
     RunOptions o = probe(c.args);
