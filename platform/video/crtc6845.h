@@ -36,6 +36,11 @@ class Crtc6845 {
   uint16_t start_address() const { return uint16_t((r_.reg[k6845StartHigh] & 0x3F) << 8 | r_.reg[k6845StartLow]); }
   uint16_t cursor_address() const { return uint16_t((r_.reg[k6845CursorHigh] & 0x3F) << 8 | r_.reg[k6845CursorLow]); }
   uint8_t reg(uint8_t n) const { return n < sizeof r_.reg ? r_.reg[n] : 0; }
+  // Cursor start 0Ah bits 5-6 = 01b turn the cursor off; bits 0-4 and 0Bh are its scan lines.
+  bool cursor_enabled() const { return (r_.reg[k6845CursorStart] & 0x60) != 0x20; }
+  bool cursor_covers(uint32_t scan) const {
+    return scan >= (r_.reg[k6845CursorStart] & 0x1Fu) && scan <= r_.reg[k6845CursorEnd];
+  }
 
  private:
   Crtc6845Regs& r_;

@@ -126,8 +126,7 @@ bool render_cga(const CgaRegs& r, const VideoRam& ram, uint64_t frame, Frame& ou
   }
   bool blinking = r.mode_control & kCgaModeBlink;
   uint32_t cursor = crtc.cursor_address();
-  uint8_t cstart = crtc.reg(k6845CursorStart);
-  bool show_cursor = (cstart & 0x60) != 0x20 && cursor_on(frame);
+  bool show_cursor = crtc.cursor_enabled() && cursor_on(frame);
   for (uint32_t row = 0; row < rows; ++row) {
     for (uint32_t col = 0; col < cols; ++col) {
       uint32_t at = start + row * cols + col;
@@ -139,7 +138,7 @@ bool render_cga(const CgaRegs& r, const VideoRam& ram, uint64_t frame, Frame& ou
       bool is_cursor = show_cursor && (at & 0x3FFF) == cursor;
       for (uint32_t l = 0; l < scans; ++l) {
         uint8_t bits = l < 8 ? kFont8x8[ch * 8 + l] : 0;
-        if (is_cursor && l >= (cstart & 0x1F) && l <= crtc.reg(k6845CursorEnd)) bits = 0xFF;
+        if (is_cursor && crtc.cursor_covers(l)) bits = 0xFF;
         draw_cell_line(&out.pixels[size_t(row * scans + l) * width + col * 8], bits, false, 8, fg, bg);
       }
     }
@@ -147,9 +146,10 @@ bool render_cga(const CgaRegs& r, const VideoRam& ram, uint64_t frame, Frame& ou
   return true;
 }
 
-bool text_cga(const CgaRegs& r, const VideoRam& ram, TextScreen& out) {
-  if (r.mode_control & kCgaModeGraphics) return false;
-  Crtc6845 crtc(const_cast<Crtc6845Regs&>(r.crtc));
+namespace {
+
+// The character cells of a 6845 text screen in `mem` (size mask + 1, a power of two).
+bool text_6845(const Crtc6845& crtc, const uint8_t* mem, uint32_t mask, TextScreen& out) {
   uint32_t cols = crtc.reg(k6845HorizontalDisplayed);
   uint32_t rows = crtc.reg(k6845VerticalDisplayed) & 0x7F;
   if (cols == 0 || rows == 0) return false;
@@ -158,14 +158,21 @@ bool text_cga(const CgaRegs& r, const VideoRam& ram, TextScreen& out) {
   out.cells.resize(cols * rows);
   uint32_t start = crtc.start_address();
   for (uint32_t i = 0; i < cols * rows; ++i) {
-    uint32_t a = ((start + i) * 2) & (kCgaMemoryBytes - 1);
-    out.cells[i] = uint16_t(ram.bytes[a] | ram.bytes[a + 1] << 8);
+    uint32_t a = ((start + i) * 2) & mask;
+    out.cells[i] = uint16_t(mem[a] | mem[(a + 1) & mask] << 8);
   }
   uint32_t cursor = (crtc.cursor_address() - start) & 0x3FFF;
-  out.cursor_visible = (crtc.reg(k6845CursorStart) & 0x60) != 0x20 && cursor < cols * rows;
+  out.cursor_visible = crtc.cursor_enabled() && cursor < cols * rows;
   out.cursor_column = uint16_t(cursor % cols);
   out.cursor_row = uint16_t(std::min<uint32_t>(cursor / cols, 0xFFFF));
   return true;
+}
+
+}  // namespace
+
+bool text_cga(const CgaRegs& r, const VideoRam& ram, TextScreen& out) {
+  if (r.mode_control & kCgaModeGraphics) return false;
+  return text_6845(Crtc6845(const_cast<Crtc6845Regs&>(r.crtc)), ram.bytes, kCgaMemoryBytes - 1, out);
 }
 
 // ---- MDA and Hercules ----
@@ -199,8 +206,7 @@ bool render_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, uint64_t
   }
   bool blinking = r.mode_control & kMonoModeBlink;
   uint32_t cursor = crtc.cursor_address();
-  uint8_t cstart = crtc.reg(k6845CursorStart);
-  bool show_cursor = (cstart & 0x60) != 0x20 && cursor_on(frame);
+  bool show_cursor = crtc.cursor_enabled() && cursor_on(frame);
   for (uint32_t row = 0; row < rows; ++row) {
     for (uint32_t col = 0; col < cols; ++col) {
       uint32_t at = start + row * cols + col;
@@ -220,7 +226,7 @@ bool render_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, uint64_t
       for (uint32_t l = 0; l < scans; ++l) {
         uint8_t bits = l < 14 ? kFont8x14[ch * 14 + l] : 0;
         bool ninth = ch >= 0xC0 && ch <= 0xDF && (bits & 1);
-        if ((underline && l == scans - 1) || (is_cursor && l >= (cstart & 0x1F) && l <= crtc.reg(k6845CursorEnd))) {
+        if ((underline && l == scans - 1) || (is_cursor && crtc.cursor_covers(l))) {
           bits = 0xFF;
           ninth = true;
         }
@@ -234,24 +240,8 @@ bool render_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, uint64_t
 bool text_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, TextScreen& out) {
   bool graphics = hercules && (r.config & kHerculesAllowGraphics) && (r.mode_control & kMonoModeGraphics);
   if (graphics) return false;
-  Crtc6845 crtc(const_cast<Crtc6845Regs&>(r.crtc));
-  uint32_t cols = crtc.reg(k6845HorizontalDisplayed);
-  uint32_t rows = crtc.reg(k6845VerticalDisplayed) & 0x7F;
-  if (cols == 0 || rows == 0) return false;
   uint32_t mask = (hercules ? kHerculesMemoryBytes : kMdaMemoryBytes) - 1;
-  out.columns = uint16_t(cols);
-  out.rows = uint16_t(rows);
-  out.cells.resize(cols * rows);
-  uint32_t start = crtc.start_address();
-  for (uint32_t i = 0; i < cols * rows; ++i) {
-    uint32_t a = ((start + i) * 2) & mask;
-    out.cells[i] = uint16_t(ram.bytes[a] | ram.bytes[(a + 1) & mask] << 8);
-  }
-  uint32_t cursor = (crtc.cursor_address() - start) & 0x3FFF;
-  out.cursor_visible = (crtc.reg(k6845CursorStart) & 0x60) != 0x20 && cursor < cols * rows;
-  out.cursor_column = uint16_t(cursor % cols);
-  out.cursor_row = uint16_t(std::min<uint32_t>(cursor / cols, 0xFFFF));
-  return true;
+  return text_6845(Crtc6845(const_cast<Crtc6845Regs&>(r.crtc)), ram.bytes, mask, out);
 }
 
 // ---- EGA, VGA, MCGA, super VGA ----
