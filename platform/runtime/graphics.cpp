@@ -6,6 +6,9 @@
 #include "platform/bios/fonts.h"
 #include "platform/machine/cpu.h"
 #include "platform/runtime/console.h"
+#include "platform/video/graphics_controller.h"
+#include "platform/video/ports.h"
+#include "platform/video/sequencer.h"
 
 namespace pc::graphics {
 
@@ -16,16 +19,6 @@ constexpr uint16_t kCgaOddBank = 0x2000;
 constexpr uint16_t kEgaSegment = 0xA000;
 constexpr uint16_t kBytesPerLine = 80;
 
-constexpr uint16_t kSequencerIndex = 0x3C4;
-constexpr uint16_t kSequencerData = 0x3C5;
-constexpr uint8_t kSeqMapMask = 2;
-constexpr uint16_t kGraphicsIndex = 0x3CE;
-constexpr uint16_t kGraphicsData = 0x3CF;
-constexpr uint8_t kGcSetReset = 0;
-constexpr uint8_t kGcEnableSetReset = 1;
-constexpr uint8_t kGcDataRotate = 3;
-constexpr uint8_t kGcMode = 5;
-constexpr uint8_t kGcBitMask = 8;
 
 constexpr uint32_t kDriverMaxFileBytes = kDriverHeaderBytes + kDriverMaxModes * kDriverModeBytes + 2;
 
@@ -59,8 +52,8 @@ bool known_layout(uint8_t layout) {
 }
 
 void set_gc(uint8_t index, uint8_t value) {
-  out8(kGraphicsIndex, index);
-  out8(kGraphicsData, value);
+  out8(kGcIndexPort, index);
+  out8(kGcDataPort, value);
 }
 
 uint16_t cga_offset(int x, int y, int pixels_per_byte) {
@@ -98,8 +91,8 @@ void write_masked(const GraphicsState& s, int x_byte_pixel, int y, uint8_t mask,
 // Prepares the EGA graphics controller for set/reset writes in `colour`, and puts it back.
 void begin_drawing(const GraphicsState& s, uint16_t colour) {
   if (Layout(s.mode.layout) != Layout::ega_planar) return;
-  out8(kSequencerIndex, kSeqMapMask);
-  out8(kSequencerData, 0x0F);
+  out8(kSeqIndexPort, kSeqMapMask);
+  out8(kSeqDataPort, 0x0F);
   set_gc(kGcMode, 0);
   set_gc(kGcDataRotate, 0);
   set_gc(kGcSetReset, uint8_t(colour & 0x0F));
