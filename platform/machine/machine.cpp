@@ -78,7 +78,6 @@ std::unique_ptr<Machine> Machine::boot(const Profile& profile) {
   c.wall_origin_ns = monotonic_ns();
   c.root_pid = getpid();
   m->serial_ = c.next_serial++;
-  c.running_serial = m->serial_;
   m->bind();
   return m;
 }
@@ -92,7 +91,6 @@ std::unique_ptr<Machine> Machine::join(int fd) {
   m->core_ = reinterpret_cast<CoreState*>(m->base_);
   if (m->core_->magic != kMagic) fatal("the machine's memory is not a machine");
   m->serial_ = m->core_->next_serial++;
-  m->core_->running_serial = m->serial_;
   m->bind();
   return m;
 }
@@ -266,10 +264,7 @@ void Machine::dispatch(FarPtr target, Regs& regs) {
 }
 
 void Machine::interrupt(uint8_t n, Regs& regs) {
-  update_clock(kInterruptCostClocks);
-  run_devices();
-  deliver_interrupts();
-  present_if_due();
+  serve(kInterruptCostClocks);
   ++activity_;
   if (trace_) trace("int %02x ax=%04x bx=%04x cx=%04x dx=%04x", n, regs.ax, regs.bx, regs.cx, regs.dx);
   bool saved_if = core_->interrupts_enabled;
@@ -337,11 +332,15 @@ void Machine::present_if_due() {
   on_present();
 }
 
-void Machine::safe_point(uint32_t cost_clocks) {
+void Machine::serve(uint32_t cost_clocks) {
   update_clock(cost_clocks);
   run_devices();
   deliver_interrupts();
   present_if_due();
+}
+
+void Machine::safe_point(uint32_t cost_clocks) {
+  serve(cost_clocks);
   activity_ += kWorkWeight;
 }
 
@@ -356,13 +355,10 @@ void Machine::wait_until(uint64_t target_clocks) {
     uint64_t until = std::min(target_clocks, c.now_clocks + kRealtimeSliceClocks);
     int64_t until_ns = c.wall_origin_ns + int64_t(until * 1000000000 / kPitHz);
     sleep_ns(until_ns - monotonic_ns());
-    update_clock(0);
   } else if (target_clocks > c.now_clocks) {
     c.now_clocks = target_clocks;
   }
-  run_devices();
-  deliver_interrupts();
-  present_if_due();
+  serve(0);
 }
 
 void Machine::idle(IdleReason reason) {
@@ -383,10 +379,7 @@ void Machine::idle(IdleReason reason) {
   if (c.input_exhausted && c.now_clocks - c.input_wait_since >= kInputGraceClocks)
     end_machine(124, "the script is used up and the program waits for input");
   if (polls_in_a_row_ < kPollsBeforeIdle) {
-    update_clock(kPollCostClocks);
-    run_devices();
-    deliver_interrupts();
-    present_if_due();
+    serve(kPollCostClocks);
   } else {
     uint64_t target = next_event();
     if (c.input_exhausted) target = std::min(target, c.input_wait_since + kInputGraceClocks);
@@ -438,7 +431,6 @@ int Machine::run_child(const std::string& program, const std::vector<std::string
       sleep_ns(4000000);
     }
   }
-  core_->running_serial = serial_;
   if (core_->ending) end_machine(core_->end_status);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

@@ -59,7 +59,6 @@ struct CoreState {
   PicRegs pic;
   PitRegs pit;
   uint32_t next_serial = 1;
-  uint32_t running_serial = 0;     // the process that runs the machine now
   int32_t root_pid = 0;
   uint32_t program_slot_owner[kProgramHandlerSlots] = {};  // serial of the registering process
   uint32_t program_slots_used = 0;
@@ -154,7 +153,6 @@ class Machine {
 
   // ---- time ----
   uint64_t now() const { return core_->now_clocks; }
-  const uint64_t& now_ref() const { return core_->now_clocks; }
   double now_seconds() const { return seconds_from_clocks(core_->now_clocks); }
   void add_timed(TimedDevice* device) { timed_.push_back(device); }
   // Let `cost` clocks pass, bring devices up to the clock and deliver interrupts.
@@ -196,6 +194,8 @@ class Machine {
   void run_devices();
   uint64_t next_event() const;
   void present_if_due();
+  // Move the clock on by `cost_clocks`, bring devices up to it, deliver interrupts, present.
+  void serve(uint32_t cost_clocks);
   void wait_until(uint64_t target_clocks);
 
   int fd_ = -1;
