@@ -18,12 +18,30 @@ inline constexpr uint16_t kKeyBufferHead = 0x1A;      // word: offset of the nex
 inline constexpr uint16_t kKeyBufferTail = 0x1C;      // word: offset where the next key goes
 inline constexpr uint16_t kKeyBuffer = 0x1E;          // 16 words: the default ring buffer
 inline constexpr uint16_t kKeyBufferDefaultEnd = 0x3E;
+// The video variables, kept by the video BIOS.
+inline constexpr uint16_t kVideoMode = 0x49;          // byte: current video mode
+inline constexpr uint16_t kColumns = 0x4A;            // word: text columns
+inline constexpr uint16_t kPageBytes = 0x4C;          // word: bytes of one display page
+inline constexpr uint16_t kPageStart = 0x4E;          // word: offset of the active page
+inline constexpr uint16_t kCursorPositions = 0x50;    // 8 words: column low, row high
+inline constexpr uint16_t kCursorShape = 0x60;        // word: end line low, start line high
+inline constexpr uint16_t kActivePage = 0x62;         // byte
+inline constexpr uint16_t kCrtcPort = 0x63;           // word: 3B4h or 3D4h
+inline constexpr uint16_t kModeControl = 0x65;        // byte: CGA/MDA mode control value
+inline constexpr uint16_t kCgaPalette = 0x66;         // byte: CGA colour select value
 inline constexpr uint16_t kTickCount = 0x6C;          // dword: timer ticks since midnight
 inline constexpr uint16_t kMidnightFlag = 0x70;       // byte: the count passed midnight
 inline constexpr uint16_t kHardDisks = 0x75;          // byte: number of hard disks
 inline constexpr uint16_t kKeyBufferStart = 0x80;     // word: offset of the buffer's start
 inline constexpr uint16_t kKeyBufferEnd = 0x82;       // word: offset just past its end
+inline constexpr uint16_t kRowsMinusOne = 0x84;       // byte: text rows - 1 (EGA and later)
+inline constexpr uint16_t kCharHeight = 0x85;         // word: scan lines per character
+inline constexpr uint16_t kEgaInfo = 0x87;            // byte: EGA/VGA state
+inline constexpr uint16_t kEgaSwitches = 0x88;        // byte: EGA switch and feature settings
+inline constexpr uint16_t kVgaFlags = 0x89;           // byte: VGA mode-set options
+inline constexpr uint16_t kDccIndex = 0x8A;           // byte: display combination index
 inline constexpr uint16_t kKeyboardMode = 0x96;       // byte: E0/E1 prefix seen, right ctrl/alt
+inline constexpr uint16_t kSavePointer = 0xA8;        // far pointer: the video save pointer table
 
 // Shift flags (0040:0017).
 inline constexpr uint8_t kRightShift = 0x01;

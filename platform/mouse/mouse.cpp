@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/bios/bda.h"
+
 namespace pc {
 
 namespace {
 
 constexpr uint8_t kMouseVector = 0x33;
-constexpr uint32_t kBdaVideoMode = 0x449;      // 0040:0049 current video mode
-constexpr uint32_t kBdaRowsMinusOne = 0x484;   // 0040:0084 text rows - 1 (EGA and later)
+constexpr uint32_t kBdaVideoMode = bda::at(bda::kVideoMode);
+constexpr uint32_t kBdaRowsMinusOne = bda::at(bda::kRowsMinusOne);
 constexpr uint16_t kDriverPresent = 0xFFFF;
 constexpr uint16_t kButtonCount = 2;
 constexpr int kButtons = 3;

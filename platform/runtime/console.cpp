@@ -11,14 +11,6 @@ namespace pc::console {
 
 namespace {
 
-// The video fields of the BIOS data area (offsets into segment 0040h).
-constexpr uint16_t kBdaMode = 0x49;
-constexpr uint16_t kBdaColumns = 0x4A;
-constexpr uint16_t kBdaPageStart = 0x4E;
-constexpr uint16_t kBdaCursor = 0x50;  // eight words, column low, row high
-constexpr uint16_t kBdaPage = 0x62;
-constexpr uint16_t kBdaRowsMinusOne = 0x84;
-
 constexpr uint16_t kColourTextSegment = 0xB800;
 constexpr uint16_t kMonoTextSegment = 0xB000;
 
@@ -34,7 +26,7 @@ constexpr int kTooManyOpenFiles = 4;
 constexpr int kPathNotFound = 3;
 
 // The BIOS video mode (without the keep-memory bit), and whether it is a text mode.
-uint8_t bios_mode() { return peek8(bda::kSegment, kBdaMode) & 0x7F; }
+uint8_t bios_mode() { return peek8(bda::kSegment, bda::kVideoMode) & 0x7F; }
 bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == kMonochrome80; }
 
 // One program's console; the table holds the programs of the machine that use it.
@@ -72,7 +64,7 @@ ProgramConsole& state() {
   if (is_text_mode(bios_mode())) {
     Regs v;
     v.set_ah(0x08);
-    v.set_bh(peek8(bda::kSegment, kBdaPage));
+    v.set_bh(peek8(bda::kSegment, bda::kActivePage));
     intr(0x10, v);
     if (v.ah() != 0) slot->attribute = v.ah();
   }
@@ -93,11 +85,11 @@ Screen current_screen() {
   uint8_t mode = bios_mode();
   s.text = is_text_mode(mode);
   s.segment = mode == kMonochrome80 ? kMonoTextSegment : kColourTextSegment;
-  s.page_start = peek16(bda::kSegment, kBdaPageStart);
-  s.page = peek8(bda::kSegment, kBdaPage) & 7;
-  s.columns = peek16(bda::kSegment, kBdaColumns);
+  s.page_start = peek16(bda::kSegment, bda::kPageStart);
+  s.page = peek8(bda::kSegment, bda::kActivePage) & 7;
+  s.columns = peek16(bda::kSegment, bda::kColumns);
   if (s.columns <= 0 || s.columns > 132) s.columns = 80;
-  s.rows = peek8(bda::kSegment, kBdaRowsMinusOne) + 1;
+  s.rows = peek8(bda::kSegment, bda::kRowsMinusOne) + 1;
   if (s.rows < 2) s.rows = 25;  // a BIOS that keeps no row count
   return s;
 }
@@ -108,7 +100,7 @@ struct Cursor {
 };
 
 Cursor bios_cursor(const Screen& s) {
-  uint16_t pos = peek16(bda::kSegment, uint16_t(kBdaCursor + s.page * 2));
+  uint16_t pos = peek16(bda::kSegment, uint16_t(bda::kCursorPositions + s.page * 2));
   Cursor c{pos & 0xFF, pos >> 8};
   c.column = std::min(c.column, s.columns - 1);
   c.row = std::min(c.row, s.rows - 1);

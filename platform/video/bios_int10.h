@@ -5,30 +5,32 @@
 
 #include "platform/machine/machine.h"
 #include "platform/video/bios_modes.h"
+#include "platform/bios/bda.h"
 #include "platform/video/ports.h"
 
 namespace pc::vbios {
 
-// BIOS data area: the video variables.
+// BIOS data area: the video variables, as linear addresses.
 namespace bda {
-inline constexpr uint32_t kEquipment = 0x410;
-inline constexpr uint32_t kMode = 0x449;
-inline constexpr uint32_t kColumns = 0x44A;      // word
-inline constexpr uint32_t kPageBytes = 0x44C;    // word
-inline constexpr uint32_t kPageStart = 0x44E;    // word
-inline constexpr uint32_t kCursor = 0x450;       // 8 words: column low, row high
-inline constexpr uint32_t kCursorShape = 0x460;  // word: end low, start high
-inline constexpr uint32_t kPage = 0x462;
-inline constexpr uint32_t kCrtcPort = 0x463;     // word
-inline constexpr uint32_t kModeControl = 0x465;
-inline constexpr uint32_t kPalette = 0x466;
-inline constexpr uint32_t kRowsMinus1 = 0x484;
-inline constexpr uint32_t kCharHeight = 0x485;   // word
-inline constexpr uint32_t kEgaInfo = 0x487;
-inline constexpr uint32_t kEgaSwitches = 0x488;
-inline constexpr uint32_t kVgaFlags = 0x489;
-inline constexpr uint32_t kDccIndex = 0x48A;
-inline constexpr uint32_t kSavePointer = 0x4A8;  // far pointer
+using pc::bda::at;
+inline constexpr uint32_t kEquipment = at(pc::bda::kEquipment);
+inline constexpr uint32_t kMode = at(pc::bda::kVideoMode);
+inline constexpr uint32_t kColumns = at(pc::bda::kColumns);
+inline constexpr uint32_t kPageBytes = at(pc::bda::kPageBytes);
+inline constexpr uint32_t kPageStart = at(pc::bda::kPageStart);
+inline constexpr uint32_t kCursor = at(pc::bda::kCursorPositions);
+inline constexpr uint32_t kCursorShape = at(pc::bda::kCursorShape);
+inline constexpr uint32_t kPage = at(pc::bda::kActivePage);
+inline constexpr uint32_t kCrtcPort = at(pc::bda::kCrtcPort);
+inline constexpr uint32_t kModeControl = at(pc::bda::kModeControl);
+inline constexpr uint32_t kPalette = at(pc::bda::kCgaPalette);
+inline constexpr uint32_t kRowsMinus1 = at(pc::bda::kRowsMinusOne);
+inline constexpr uint32_t kCharHeight = at(pc::bda::kCharHeight);
+inline constexpr uint32_t kEgaInfo = at(pc::bda::kEgaInfo);
+inline constexpr uint32_t kEgaSwitches = at(pc::bda::kEgaSwitches);
+inline constexpr uint32_t kVgaFlags = at(pc::bda::kVgaFlags);
+inline constexpr uint32_t kDccIndex = at(pc::bda::kDccIndex);
+inline constexpr uint32_t kSavePointer = at(pc::bda::kSavePointer);
 }  // namespace bda
 
 // Bits of 0040:0087.

@@ -29,19 +29,19 @@ void init_bios_data(Machine& m) {
     uint8_t memory_code = kb >= 256 ? 3 : kb >= 192 ? 2 : kb >= 128 ? 1 : 0;
     uint8_t info = uint8_t(memory_code << 5);
     if (card == DisplayCard::ega_mono) info |= kEgaInfoMonochrome;
-    m.write8(bda::kEgaInfo, info);
+    m.write8(vbios::bda::kEgaInfo, info);
     // A VGA reports the EGA setting of an enhanced display.
     uint8_t switches = f == Family::ega ? ega_switch_setting(m) : kEgaEnhancedSwitches;
-    m.write8(bda::kEgaSwitches, uint8_t(kEgaFeatureBits | (switches & 0x0F)));
+    m.write8(vbios::bda::kEgaSwitches, uint8_t(kEgaFeatureBits | (switches & 0x0F)));
     m.set_vector(0x43, rom_font(m, 8));
   }
   if (f == Family::vga) {
-    m.write8(bda::kVgaFlags, kVgaInitialFlags);
-    m.write8(bda::kDccIndex, kVgaDccIndex);
+    m.write8(vbios::bda::kVgaFlags, kVgaInitialFlags);
+    m.write8(vbios::bda::kDccIndex, kVgaDccIndex);
   }
   if (f == Family::ega || f == Family::vga) {
-    m.write16(bda::kSavePointer, kRomSavePointerOffset);
-    m.write16(bda::kSavePointer + 2, kVideoRomSegment);
+    m.write16(vbios::bda::kSavePointer, kRomSavePointerOffset);
+    m.write16(vbios::bda::kSavePointer + 2, kVideoRomSegment);
   }
   initial_display_combination(m);
 }
