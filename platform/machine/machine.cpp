@@ -157,13 +157,32 @@ void Machine::write8(uint32_t address, uint8_t value) {
   memory_[address] = value;
 }
 
+uint8_t* Machine::ram_view(uint32_t address, uint32_t count) {
+  const uint64_t end = uint64_t(address) + count;
+  if (end > uint64_t(core_->profile.memory_kb) * 1024) return nullptr;
+  if (count == 0) return memory_ + address;
+  for (uint32_t page = address >> 12; page <= uint32_t((end - 1) >> 12); ++page)
+    if (pages_[page] || rom_pages_[page]) return nullptr;
+  return memory_ + address;
+}
+
 void Machine::read_block(uint32_t address, void* out, uint32_t count) {
   auto* o = static_cast<uint8_t*>(out);
+  address &= kAddressMask;
+  if (const uint8_t* view = ram_view(address, count)) {
+    std::memcpy(o, view, count);
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) o[i] = read8(address + i);
 }
 
 void Machine::write_block(uint32_t address, const void* data, uint32_t count) {
   auto* d = static_cast<const uint8_t*>(data);
+  address &= kAddressMask;
+  if (uint8_t* view = ram_view(address, count)) {
+    std::memcpy(view, d, count);
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) write8(address + i, d[i]);
 }
 

@@ -121,6 +121,14 @@ class Machine {
   }
   void read_block(uint32_t address, void* out, uint32_t count);
   void write_block(uint32_t address, const void* data, uint32_t count);
+  // A checked host view of plain RAM: the host address of [address, address + count) when
+  // the whole span is conventional memory (no device, no ROM, no wrap at 1 MB), else null.
+  // Hot loops work through it instead of a call per byte; the pointer stays valid for the
+  // life of this process.
+  uint8_t* ram_view(uint32_t address, uint32_t count);
+  uint8_t* ram_view(uint16_t segment, uint16_t offset, uint32_t count) {
+    return ram_view(linear(segment, offset), count);
+  }
   // A device answers this linear range (whole 4 KB pages).
   void map_memory(uint32_t first, uint32_t last, MemoryDevice* device);
   // ROM is read-only to programs; the platform fills it with this.

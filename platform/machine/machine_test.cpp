@@ -22,6 +22,18 @@ TEST(Address, WrapsAtOneMegabyte) {
   EXPECT_EQ(m->read16(0), 0x1234);
 }
 
+TEST(Address, HostViewCoversPlainRamOnly) {
+  auto m = headless_machine();
+  uint8_t* view = m->ram_view(0x1000, 0x0010, 16);
+  ASSERT_NE(view, nullptr);
+  view[3] = 0x5A;
+  EXPECT_EQ(peek8(0x1000, 0x0013), 0x5A);
+  EXPECT_NE(m->ram_view(0x9FFF0, 16), nullptr);       // the last paragraph of 640 KB
+  EXPECT_EQ(m->ram_view(0x9FFF0, 17), nullptr);       // one byte past it
+  EXPECT_EQ(m->ram_view(0xF000, 0xFA6E, 8), nullptr);  // ROM
+  EXPECT_EQ(m->ram_view(0xFFFFF, 2), nullptr);        // no wrap at 1 MB
+}
+
 TEST(Bus, UnclaimedPortsReadOpenBus) {
   auto m = headless_machine();
   EXPECT_EQ(in8(0x2F8), 0xFF);
