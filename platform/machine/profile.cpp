@@ -26,6 +26,16 @@ constexpr CardName kCards[] = {
     {"tseng", DisplayCard::tseng},
 };
 
+struct CpuName {
+  const char* name;
+  CpuClass cpu;
+};
+
+constexpr CpuName kCpus[] = {
+    {"8088", CpuClass::i8088},   {"8086", CpuClass::i8086},   {"80186", CpuClass::i80186},
+    {"80286", CpuClass::i80286}, {"80386", CpuClass::i80386},
+};
+
 bool copy_string(char* out, size_t size, const std::string& value) {
   if (value.size() + 1 > size) return false;
   std::memcpy(out, value.c_str(), value.size() + 1);
@@ -51,6 +61,35 @@ const char* card_name(DisplayCard card) {
   return "?";
 }
 
+CpuClass default_cpu(DisplayCard card) {
+  switch (card) {
+    case DisplayCard::none:
+    case DisplayCard::mda:
+    case DisplayCard::hercules:
+    case DisplayCard::cga:
+      return CpuClass::i8088;
+    case DisplayCard::mcga:
+      return CpuClass::i8086;
+    case DisplayCard::ega:
+    case DisplayCard::ega64:
+    case DisplayCard::ega_mono:
+      return CpuClass::i80286;
+    case DisplayCard::vga:
+    case DisplayCard::paradise:
+    case DisplayCard::ati:
+    case DisplayCard::trident:
+    case DisplayCard::tseng:
+      return CpuClass::i80386;
+  }
+  return CpuClass::i80386;
+}
+
+const char* cpu_name(CpuClass cpu) {
+  for (const CpuName& c : kCpus)
+    if (c.cpu == cpu) return c.name;
+  return "?";
+}
+
 bool profile_from_environment(Profile& profile, std::string& error) {
   profile = Profile{};
   if (const char* m = std::getenv("VPC_MACHINE"); m && *m) {
@@ -62,6 +101,19 @@ bool profile_from_environment(Profile& profile, std::string& error) {
       }
     if (!found || !copy_string(profile.machine, sizeof profile.machine, m)) {
       error = std::string("unknown VPC_MACHINE '") + m + "'";
+      return false;
+    }
+  }
+  profile.cpu = default_cpu(profile.card);
+  if (const char* cpu = std::getenv("VPC_CPU"); cpu && *cpu) {
+    bool found = false;
+    for (const CpuName& c : kCpus)
+      if (std::strcmp(c.name, cpu) == 0) {
+        profile.cpu = c.cpu;
+        found = true;
+      }
+    if (!found) {
+      error = std::string("VPC_CPU must be 8088, 8086, 80186, 80286 or 80386, not '") + cpu + "'";
       return false;
     }
   }

@@ -23,9 +23,13 @@ enum class DisplayCard : uint8_t {
   tseng,
 };
 
+// The processor class of a profile: what the flags register and the shifter answer.
+enum class CpuClass : uint8_t { i8088, i8086, i80186, i80286, i80386 };
+
 struct Profile {
   char machine[16] = "vga";          // the VPC_MACHINE name
   DisplayCard card = DisplayCard::vga;
+  CpuClass cpu = CpuClass::i80386;   // VPC_CPU, else the machine's usual processor
   uint16_t memory_kb = 640;          // conventional memory
   bool mouse = true;
   bool window = false;               // present in an SDL window (else headless)
@@ -41,5 +45,9 @@ struct Profile {
 // Builds a profile from the environment. Returns false with a message for bad settings.
 bool profile_from_environment(Profile& profile, std::string& error);
 const char* card_name(DisplayCard card);
+// The processor a machine with this display card usually had: XT-class cards an 8088, the
+// MCGA (PS/2 model 30) an 8086, the EGA an 80286, VGA and super-VGA an 80386.
+CpuClass default_cpu(DisplayCard card);
+const char* cpu_name(CpuClass cpu);
 
 }  // namespace pc

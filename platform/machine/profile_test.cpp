@@ -35,6 +35,7 @@ TEST(Profile, BadSettingsAreRefusedWithAMessage) {
       {"VPC_MEMORY", "641", "VPC_MEMORY must be"},
       {"VPC_MEMORY", "12k", "VPC_MEMORY must be"},
       {"VPC_MOUSE", "2", "VPC_MOUSE must be 0 or 1"},
+      {"VPC_CPU", "68000", "VPC_CPU must be"},
       {"VPC_DISPLAY", "sdl", "VPC_DISPLAY must be"},
       {"VPC_DRIVE_C", "/etc/passwd", "VPC_DRIVE_C is not a directory"},
       {"VPC_DRIVE_C", "/no/such/folder", "VPC_DRIVE_C is not a directory"},
@@ -56,6 +57,7 @@ TEST(Profile, BadSettingsAreRefusedWithAMessage) {
 TEST(Profile, GoodSettingsAreTaken) {
   ScopedEnv env({{"VPC_MACHINE", "hercules"},
                  {"VPC_MEMORY", "20"},
+                 {"VPC_CPU", "80186"},
                  {"VPC_MOUSE", "0"},
                  {"VPC_DISPLAY", "none"},
                  {"VPC_DRIVE_C", "/tmp"},
@@ -66,11 +68,26 @@ TEST(Profile, GoodSettingsAreTaken) {
   ASSERT_TRUE(profile_from_environment(profile, error)) << error;
   EXPECT_EQ(profile.card, DisplayCard::hercules);
   EXPECT_EQ(profile.memory_kb, 20);
+  EXPECT_EQ(profile.cpu, CpuClass::i80186);
   EXPECT_FALSE(profile.mouse);
   EXPECT_FALSE(profile.window);
   EXPECT_STREQ(profile.drive_c, "/tmp");
   EXPECT_FALSE(profile.comspec_set);
   EXPECT_STREQ(profile.trace, "/tmp/vpc-profile-trace.txt");
+}
+
+TEST(Profile, ProcessorFollowsTheMachineUnlessSet) {
+  const std::pair<const char*, CpuClass> cases[] = {
+      {"cga", CpuClass::i8088}, {"hercules", CpuClass::i8088}, {"mcga", CpuClass::i8086},
+      {"ega", CpuClass::i80286}, {"vga", CpuClass::i80386},   {"paradise", CpuClass::i80386},
+  };
+  for (auto [machine, cpu] : cases) {
+    ScopedEnv env({{"VPC_MACHINE", machine}, {"VPC_DISPLAY", "none"}});
+    Profile profile;
+    std::string error;
+    ASSERT_TRUE(profile_from_environment(profile, error)) << error;
+    EXPECT_EQ(profile.cpu, cpu) << machine;
+  }
 }
 
 }  // namespace
