@@ -1,6 +1,7 @@
 #include "tools/media/oracles.h"
 
 #include <gif_lib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
