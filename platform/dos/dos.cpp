@@ -1,5 +1,6 @@
 #include "platform/dos/dos.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -51,12 +52,17 @@ void install_dos(Machine& m) {
   s.disk_free = m.profile().disk_free_bytes;
 }
 
-bool start_dos_process(Machine& m, const char* name, const std::string& tail, std::string& error) {
+bool start_dos_process(Machine& m, const char* name, const std::string& tail, std::string& error,
+                       uint32_t min_paragraphs) {
   if (!tail_fits(tail, error)) return false;
   uint16_t psp = 0;
   std::string path = "C:\\" + dos::upper(name) + ".EXE";
-  if (dos::create_process(m, dos::boot_environment(m), path, tail, 0, dos::kPspParagraphs, 0xFFFF, psp)) {
-    error = "not enough memory to start the program";
+  min_paragraphs = std::max<uint32_t>(min_paragraphs, dos::kPspParagraphs);
+  if (dos::create_process(m, dos::boot_environment(m), path, tail, 0, min_paragraphs, 0xFFFF, psp)) {
+    uint16_t largest = 0;
+    dos::arena_largest(m, largest);
+    error = "not enough memory to start the program: it needs " + std::to_string((min_paragraphs + 63) / 64) +
+            " KB, VPC_MEMORY leaves " + std::to_string(largest / 64) + " KB free";
     return false;
   }
   make_current(m, psp);

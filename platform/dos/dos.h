@@ -9,8 +9,10 @@ namespace pc {
 // Registers DOS's interrupt handlers (every process); on a fresh machine also sets the
 // vectors and builds the memory arena and the standard file handles.
 void install_dos(Machine& m);
-// The first program of a new machine: its PSP, environment and command tail.
-bool start_dos_process(Machine& m, const char* name, const std::string& tail, std::string& error);
+// The first program of a new machine: its PSP, environment and command tail, in the largest
+// free block, which must hold at least `min_paragraphs` (PSP included).
+bool start_dos_process(Machine& m, const char* name, const std::string& tail, std::string& error,
+                       uint32_t min_paragraphs = 0);
 // A program started by DOS exec, joining its parent's machine.
 void join_dos_process(Machine& m);
 // The first program of a new machine loaded from a program file as DOS exec loads it (MZ

@@ -50,7 +50,7 @@ void run_program(int argc, char** argv, const ProgramInfo& program) {
     }
     m = Machine::boot(profile);
     install_modules(*m);
-    if (!start_dos_process(*m, program.name, command_tail(argc, argv), error)) {
+    if (!start_dos_process(*m, program.name, command_tail(argc, argv), error, program.memory_paragraphs)) {
       std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
       m->end_machine(125);
     }
