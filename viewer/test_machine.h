@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
+#include <vector>
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -116,6 +119,66 @@ struct ViewerPc {
   }
   uint16_t psp() const { return pc::current_psp(*m); }
 };
+
+// Sits in front of the display adapter's ports and notes every write with the state of the
+// interrupt flag, and every access (reads too) with its virtual time.
+class PortSpy : public pc::PortDevice {
+ public:
+  struct Write {
+    uint16_t port;
+    uint8_t value;
+    bool interrupts;
+    friend bool operator==(const Write& a, const Write& b) { return a.port == b.port && a.value == b.value; }
+  };
+  struct Access {
+    uint16_t port;
+    uint8_t value;
+    bool read;
+    bool interrupts;
+    double seconds;
+  };
+
+  PortSpy(pc::Machine& m, uint16_t first, uint16_t last) : m_(m), first_(first) {
+    for (uint32_t p = first; p <= last; ++p) inner_.push_back(m.bus().device_at(uint16_t(p)));
+    m.bus().attach(first, last, this);
+  }
+  uint8_t in8(uint16_t port) override {
+    pc::PortDevice* d = inner_[port - first_];
+    const uint8_t value = d ? d->in8(port) : 0xFF;
+    accesses.push_back({port, value, true, m_.interrupts_enabled(), m_.now_seconds()});
+    return value;
+  }
+  void out8(uint16_t port, uint8_t value) override {
+    writes.push_back({port, value, m_.interrupts_enabled()});
+    accesses.push_back({port, value, false, m_.interrupts_enabled(), m_.now_seconds()});
+    if (pc::PortDevice* d = inner_[port - first_]) d->out8(port, value);
+  }
+  // The writes from the last one equal to `w`, or none.
+  std::vector<Write> from(const Write& w) const {
+    auto at = std::find(writes.rbegin(), writes.rend(), w);
+    if (at == writes.rend()) return {};
+    return {writes.begin() + (writes.rend() - at - 1), writes.end()};
+  }
+  size_t count(uint16_t port, bool read = false) const {
+    return size_t(std::count_if(accesses.begin(), accesses.end(),
+                                [=](const Access& a) { return a.port == port && a.read == read; }));
+  }
+  void clear() {
+    writes.clear();
+    accesses.clear();
+  }
+  std::vector<Write> writes;
+  std::vector<Access> accesses;
+
+ private:
+  pc::Machine& m_;
+  uint16_t first_;
+  std::vector<pc::PortDevice*> inner_;
+};
+
+inline std::ostream& operator<<(std::ostream& o, const PortSpy::Write& w) {
+  return o << std::hex << w.port << ":" << int(w.value) << (w.interrupts ? "" : " cli");
+}
 
 // A near copy of a host text (on the near heap), for the routines that take near pointers.
 inline uint16_t near_copy(const std::string& text) {
