@@ -62,7 +62,7 @@ struct Image {
   uint16_t bss_bytes = 0;         // zero-initialised data
   uint16_t heap_bytes = 0;        // near heap (run-time start-up; 0 = none)
   uint16_t stack_bytes = 0;       // stack (run-time start-up; at least kMinimumStackBytes)
-  const uint8_t* initial_data = nullptr;  // copied to DS:kProgramDataOffset at start-up
+  const uint8_t* initial_data = nullptr;  // copied to DS:kProgramDataOffset at start-up (null: none)
   uint16_t initial_data_bytes = 0;        // at most data_bytes
 };
 
@@ -103,7 +103,7 @@ constexpr Layout layout(const Image& image) {
   const uint32_t data_paragraphs = paragraphs_of(own ? data_end : stack_top);
   const uint32_t block = kPspParagraphs + code_paragraphs + data_paragraphs;
   l.valid = image.code_bytes >= kParagraphBytes && image.initial_data_bytes <= image.data_bytes &&
-            (image.initial_data_bytes == 0 || image.initial_data != nullptr) && block <= kConventionalParagraphs &&
+            block <= kConventionalParagraphs &&
             (own ? image.heap_bytes == 0 && image.stack_bytes == 0 && bss_end < 0x10000
                  : image.stack_bytes >= kMinimumStackBytes && stack_top <= 0x10000);
   if (!l.valid) return l;
