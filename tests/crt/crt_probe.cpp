@@ -9,6 +9,7 @@
 //   memory     prints its block and data segment, then checks the DS:DX of every DOS call
 //              of a stream workload against its block
 //   break      ignores Ctrl-C, takes a break (INT 23h), then lets DOS's handler end it
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -135,6 +136,11 @@ int memory_mode() {
   r.ax = 0x2521;
   r.ds = hook.segment;
   r.dx = hook.offset;
+  pc::intr(0x21, r);
+  r = pc::Regs{};
+  r.ax = 0x0900;
+  r.ds = crt::data_segment();
+  r.dx = uint16_t(crt::kProgramDataOffset + offsetof(ProbeData, banner));
   pc::intr(0x21, r);
   crt::Stream* f = crt::fopen("WORK.TXT", "w+");
   for (int i = 0; i < 200; ++i) fprintf(f, "line %d\n", i);

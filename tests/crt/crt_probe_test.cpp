@@ -82,10 +82,12 @@ TEST(CrtRoad, TheBlockHasTheImagesSizeAndEveryDosBufferLiesInIt) {
   static_assert(l.valid && l.block_paragraphs == 0xC10, "about 49 KB");
   RunResult r = run_headless(probe({"memory"}));
   EXPECT_EQ(r.status, 0) << r.err;
-  // 1890 bytes of lines: a create, 4 writes (3 full buffers, the rest at the seek), 5 reads
-  // (the last finds the end), the failing open and the line to standard error.
+  // The text of the initialised data (09h); 1890 bytes of lines: a create, 4 writes (3 full
+  // buffers, the rest at the seek), 5 reads (the last finds the end); the failing open and
+  // the line to standard error.
   EXPECT_EQ(r.out, "block " + std::to_string(l.block_paragraphs) + " ds " +
-                       std::to_string(crt::kPspParagraphs + l.code_paragraphs) + "\r\ncalls 12 outside 0\r\n");
+                       std::to_string(crt::kPspParagraphs + l.code_paragraphs) +
+                       "\r\ncrt_probe data\r\ncalls 13 outside 0\r\n");
   EXPECT_EQ(r.err, "to standard error\r\n");
 }
 
