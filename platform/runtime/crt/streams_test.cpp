@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_state.h"
 #include "platform/runtime/crt/handles.h"
 #include "platform/runtime/crt/heap.h"
 #include "platform/runtime/crt/test_machine.h"
@@ -139,6 +140,25 @@ TEST(CrtStreams, PositionsAndPutBackFollowCRules) {
   EXPECT_EQ(fseek(f, 0, 3), -1);
   EXPECT_EQ(doserrno(), kErrInvalidFunction);
   EXPECT_EQ(fclose(f), 0);
+}
+
+TEST(CrtStreams, AFailedReadIsAnErrorNotTheEnd) {
+  TestMachine pc;
+  pc.put_file("DISK.TXT", "abc");
+  Stream* f = fopen("DISK.TXT", "r");
+  // The next DOS read meets a critical error, which DOS's own handler fails (error 83).
+  pc::dos::CriticalHook& hook = pc::dos::state(*pc.m).critical;
+  std::strcpy(hook.operation, "read");
+  std::strcpy(hook.name, "*");
+  hook.remaining = 1;
+  EXPECT_EQ(fgetc(f), kEof);
+  EXPECT_TRUE(ferror(f));
+  EXPECT_FALSE(feof(f));
+  EXPECT_EQ(doserrno(), 83);
+  EXPECT_EQ(read_all(f), "abc") << "the error stays noted; reading goes on";
+  EXPECT_TRUE(feof(f));
+  EXPECT_TRUE(ferror(f));
+  fclose(f);
 }
 
 TEST(CrtStreams, BadRequestsFailWithTheirDosErrorAndTouchNothing) {
