@@ -2,6 +2,10 @@
 # make test - install what is missing, build, run every test
 BUILD ?= build
 PROGRAM ?= menu_ega
+# What `make run` passes by default: the viewer starts with no names (its picture chooser),
+# the player plays the sample show; ARGS=... overrides.
+RUN_ARGS_play := @demo.scr
+ARGS ?= $(RUN_ARGS_$(PROGRAM))
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 

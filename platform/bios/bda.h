@@ -31,6 +31,7 @@ inline constexpr uint16_t kModeControl = 0x65;        // byte: CGA/MDA mode cont
 inline constexpr uint16_t kCgaPalette = 0x66;         // byte: CGA colour select value
 inline constexpr uint16_t kTickCount = 0x6C;          // dword: timer ticks since midnight
 inline constexpr uint16_t kMidnightFlag = 0x70;       // byte: the count passed midnight
+inline constexpr uint16_t kBreakFlag = 0x71;          // byte: bit 7 set once Ctrl-Break was pressed
 inline constexpr uint16_t kHardDisks = 0x75;          // byte: number of hard disks
 inline constexpr uint16_t kKeyBufferStart = 0x80;     // word: offset of the buffer's start
 inline constexpr uint16_t kKeyBufferEnd = 0x82;       // word: offset just past its end
@@ -59,6 +60,8 @@ inline constexpr uint8_t kScrollLockHeld = 0x10;
 inline constexpr uint8_t kNumLockHeld = 0x20;
 inline constexpr uint8_t kCapsLockHeld = 0x40;
 inline constexpr uint8_t kInsertHeld = 0x80;
+// Break flag (0040:0071).
+inline constexpr uint8_t kBreakPressed = 0x80;
 // Keyboard mode (0040:0096).
 inline constexpr uint8_t kLastWasE1 = 0x01;
 inline constexpr uint8_t kLastWasE0 = 0x02;

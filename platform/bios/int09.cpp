@@ -80,6 +80,17 @@ uint16_t key_word(Machine& m, uint8_t scan, bool grey) {
   return shift ? k.shift : k.normal;
 }
 
+// Ctrl-Break (Ctrl with Pause, or with Scroll Lock): the key buffer is emptied, the break
+// flag set and INT 1Bh called; then the empty word 0000h goes into the buffer.
+void control_break(Machine& m) {
+  put16(m, bda::kKeyBufferHead, get16(m, bda::kKeyBufferStart));
+  put16(m, bda::kKeyBufferTail, get16(m, bda::kKeyBufferStart));
+  set_bits(m, bda::kBreakFlag, bda::kBreakPressed, true);
+  Regs r;
+  m.interrupt(0x1B, r);
+  key_buffer_put(m, 0x0000);
+}
+
 }  // namespace
 
 bool key_buffer_empty(Machine& m) { return get16(m, bda::kKeyBufferHead) == get16(m, bda::kKeyBufferTail); }
@@ -113,7 +124,9 @@ void keyboard_interrupt(Machine& m) {
     put8(m, bda::kKeyboardMode, uint8_t(mode & ~bda::kLastWasE0));
     bool released = code & kBreakBit;
     uint8_t scan = uint8_t(code & ~kBreakBit);
-    if (!shift_key(m, scan, grey, released)) {
+    if (scan == kScrollLockKey && !released && (get8(m, bda::kShiftFlags) & bda::kCtrl)) {
+      control_break(m);  // an enhanced keyboard sends Ctrl with Pause as E0h 46h
+    } else if (!shift_key(m, scan, grey, released)) {
       bool insert = scan == kInsertKey && (grey || !(get8(m, bda::kShiftFlags) & (bda::kNumLock | bda::kLeftShift | bda::kRightShift)));
       if (released) {
         if (insert) set_bits(m, bda::kShiftFlags2, bda::kInsertHeld, false);

@@ -8,7 +8,7 @@
 
 namespace pc {
 
-// Press and release a key by its script name ("esc", "f1", "shift-tab", "alt-q", ...).
+// Press and release a key by its script name ("esc", "f1", "shift-tab", "alt-q", "ctrl-break", ...).
 bool press_named_key(Machine& m, std::string_view name);
 // Press and release the key(s) that type one character (with shift where needed).
 bool press_char_key(Machine& m, char c);

@@ -199,5 +199,34 @@ TEST(KeyboardBios, ReadWaitsWithInterruptsEnabledUntilAKeyArrives) {
   EXPECT_FALSE(m->interrupts_enabled());
 }
 
+TEST(KeyboardBios, CtrlBreakEmptiesTheBufferSetsTheFlagAndCallsInt1B) {
+  auto m = bios_machine();
+  int calls = 0;
+  uint16_t words_at_call = 0xFFFF;
+  m->set_vector(0x1B, m->register_handler([&](Regs&) {
+    ++calls;
+    words_at_call = key_waiting(0x01) ? 1 : 0;
+  }));
+  ASSERT_TRUE(press_named_key(*m, "a"));
+  ASSERT_TRUE(press_named_key(*m, "ctrl-break"));
+  settle(*m);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(words_at_call, 0) << "the buffer is emptied before INT 1Bh";
+  EXPECT_EQ(m->read8(bda::at(bda::kBreakFlag)), bda::kBreakPressed);
+  EXPECT_EQ(read_key(), 0x0000);  // the one word Ctrl-Break leaves
+  EXPECT_FALSE(key_waiting(0x01));
+  // Ctrl with Scroll Lock is Ctrl-Break too; Pause without Ctrl gives nothing.
+  ASSERT_TRUE(press_named_key(*m, "break"));
+  settle(*m);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(key_waiting(0x01));
+  const uint8_t ctrl_scroll_lock[] = {0x1D, 0x46, 0xC6, 0x9D};
+  for (uint8_t code : ctrl_scroll_lock) queue_scancode(*m, code);
+  settle(*m);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(m->read8(bda::at(bda::kShiftFlags)) & bda::kScrollLock, 0) << "no lock toggled";
+  EXPECT_EQ(m->read8(bda::at(bda::kShiftFlags)) & bda::kCtrl, 0) << "Ctrl released";
+}
+
 }  // namespace
 }  // namespace pc

@@ -159,6 +159,7 @@ bool key_for_name(std::string_view name, NamedKey& key) {
       {"home", 0x47, true},   {"end", 0x4F, true},     {"pgup", 0x49, true},  {"pgdn", 0x51, true},
       {"ins", 0x52, true},    {"insert", 0x52, true},  {"del", 0x53, true},   {"delete", 0x53, true},
       {"f11", 0x57, false},   {"f12", 0x58, false},
+      {"break", 0x46, true},  // Pause as it comes with Ctrl held: "ctrl-break"
   };
   for (const Name& n : kNames)
     if (n.name == name) return key = {n.scan, n.grey}, true;

@@ -49,6 +49,7 @@ void install_dos(Machine& m) {
   dos::arena_init(m, kFirstMcbSegment, uint16_t(m.profile().memory_kb * kParagraphsPerKb));
   dos::sft_init(m);
   dos::read_critical_hook(m);
+  s.disk_free = m.profile().disk_free_bytes;
 }
 
 bool start_dos_process(Machine& m, const char* name, const std::string& tail, std::string& error,

@@ -1,6 +1,6 @@
 // DOS's own data: the system file table, the current process, drive and directory, the
-// disk transfer address, the exit code of the last child, find-directory slots and the
-// critical-error test hook. One plain record in the shared machine mapping, so that a child
+// disk transfer address, the exit code of the last child, find-directory slots, the
+// critical-error test hook, the free space of drive C: and a pending Ctrl-Break. One plain record in the shared machine mapping, so that a child
 // process started by exec sees and edits the same DOS.
 #pragma once
 #include <cstdint>
@@ -25,6 +25,7 @@ inline constexpr uint16_t kErrInvalidBlock = 9;
 inline constexpr uint16_t kErrBadFormat = 11;
 inline constexpr uint16_t kErrInvalidAccess = 12;
 inline constexpr uint16_t kErrInvalidDrive = 15;
+inline constexpr uint16_t kErrNotSameDevice = 17;
 inline constexpr uint16_t kErrNoMoreFiles = 18;
 inline constexpr uint16_t kErrFailOnCritical = 83;
 
@@ -70,6 +71,8 @@ struct State {
   char find_dir[kFindSlots][kDirBytes] = {};  // directories of searches in progress
   uint8_t next_find_slot = 0;
   CriticalHook critical;
+  int64_t disk_free = -1;       // free bytes left on drive C: (VPC_DISK_FREE); -1 = no limit
+  bool break_pending = false;   // Ctrl-Break was pressed (INT 1Bh); the next break check sees it
   // Console input: the rest of a line read through handle 0.
   uint8_t input_line[130] = {};
   uint8_t input_length = 0;

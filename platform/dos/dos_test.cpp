@@ -18,6 +18,7 @@
 #include "platform/dos/native_tag.h"
 #include "platform/dos/paths.h"
 #include "platform/dos/psp.h"
+#include "platform/host/testing.h"
 
 namespace pc::dos {
 namespace {
@@ -33,7 +34,7 @@ class DosTest : public ::testing::Test {
     fs::remove_all(root_, ec);
   }
 
-  void boot(uint16_t memory_kb, const char* comspec = "C:\\COMMAND.COM") {
+  void boot(uint16_t memory_kb, const char* comspec = "C:\\COMMAND.COM", int64_t disk_free = -1) {
     machine_.reset();
     if (root_.empty()) {
       char pattern[] = "/tmp/vpc-dos-XXXXXX";
@@ -43,6 +44,7 @@ class DosTest : public ::testing::Test {
     }
     Profile p;
     p.memory_kb = memory_kb;
+    p.disk_free_bytes = disk_free;
     p.window = false;
     p.comspec_set = *comspec != 0;
     std::strncpy(p.comspec, comspec, sizeof p.comspec - 1);
@@ -76,6 +78,43 @@ class DosTest : public ::testing::Test {
     Regs r = with_name(uint16_t(0x3D00 | mode), name);
     error = r.carry() ? r.ax : 0;
     return r.ax;
+  }
+  void close(uint16_t handle) {
+    Regs r;
+    r.ax = 0x3E00;
+    r.bx = handle;
+    dos(r);
+  }
+  // What a handle reads up to the end of its file.
+  std::string read_all(uint16_t handle) {
+    std::string all;
+    while (true) {
+      Regs r;
+      r.ax = 0x3F00;
+      r.bx = handle;
+      r.cx = 0x100;
+      r.ds = scratch();
+      r.dx = 0x800;
+      r = dos(r);
+      if (r.carry() || r.ax == 0) return all;
+      for (uint16_t i = 0; i < r.ax; ++i) all.push_back(char(m().read8(linear(scratch(), uint16_t(0x800 + i)))));
+    }
+  }
+  void set_dta(uint16_t offset) {
+    Regs r;
+    r.ax = 0x1A00;
+    r.ds = scratch();
+    r.dx = offset;
+    dos(r);
+  }
+  std::string found_name(uint16_t dta) {
+    return reinterpret_cast<const char*>(m().memory() + linear(scratch(), uint16_t(dta + kFindName)));
+  }
+  // Distinct bytes, so that a byte out of place shows.
+  static std::string pattern(size_t size) {
+    std::string bytes(size, 0);
+    for (size_t i = 0; i < size; ++i) bytes[i] = char(i * 7 + i / 256);
+    return bytes;
   }
   void write_host(const std::string& name, const std::string& bytes) {
     std::ofstream(drive_ + "/" + name, std::ios::binary) << bytes;
@@ -319,13 +358,15 @@ TEST_F(DosTest, HostileNamesStayInsideDriveC) {
       names.insert(e.path().string());
     return names;
   };
+  fs::create_directories(drive_ + "/SUB");
   std::set<std::string> before = listing();
   const std::string long_name(200, 'A');
   const std::vector<std::string> names = {
-      "..\\secret.txt", "..\\x",        "C:\\..\\..\\etc\\passwd", "/etc/passwd", "\\etc\\passwd",
-      "D:\\x",          "c:..\\x",      long_name,                 "SUB\\..\\..\\x", "LINK.TXT",
-      "OUT\\secret.txt", "A\x01" "B",   "TOOLONGNAME.TXT",         "A.LONG",      "...",
-      "\\\\server\\x",  "C:\\",         "",                        "A*.TXT",      "x\\",
+      "..\\secret.txt",  "..\\x",          "..\\..",       "C:\\..\\..\\etc\\passwd", "/etc/passwd",
+      "\\etc\\passwd",   root_ + "/secret.txt", "D:\\x",   "c:..\\x",                 long_name,
+      "SUB\\..\\..\\x",  "SUB\\..\\..\\secret.txt", "OUT\\..\\..\\secret.txt", "LINK.TXT", "OUT\\secret.txt",
+      "A\x01" "B",       "...",            "\\\\server\\x", "C:\\",                   "",
+      "A*.TXT",          "x\\",            "A.B.C",        ".EXT",
   };
   for (const std::string& name : names) {
     for (uint16_t ax : {uint16_t(0x3D02), uint16_t(0x3C00)}) {
@@ -390,8 +431,9 @@ TEST_F(DosTest, NamesMatchHostFilesWithoutCaseAndNewOnesAreUpperCase) {
   r.si = 0x100;
   ASSERT_FALSE(dos(r).carry());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(m().memory() + linear(scratch(), 0x100))), "SUB");
-  EXPECT_TRUE(with_name(0x3B00, "..").carry());
   EXPECT_TRUE(with_name(0x3B00, "README.TXT").carry());
+  EXPECT_FALSE(with_name(0x3B00, "..").carry());  // back at the root
+  EXPECT_EQ(with_name(0x3B00, "..").ax, kErrPathNotFound);
   EXPECT_FALSE(with_name(0x3B00, "\\").carry());
   r = Regs{};
   r.ax = 0x1900;
@@ -558,6 +600,211 @@ TEST_F(DosTest, FindFirstNextWithWildcards) {
   EXPECT_EQ(m().read16(at + kFindSize), 5);
   EXPECT_EQ(m().read16(at + kFindSize + 2), 0);
   EXPECT_GE(m().read16(at + kFindDate) >> 9, 40);  // after 2020
+}
+
+TEST_F(DosTest, NamesAreCutTo83AndDotDotStaysInsideTheDrive) {
+  write_host("NAME", "plain");
+  write_host("VERYLONG.TXT", "long");
+  write_host("A.LON", "ext");
+  fs::create_directories(drive_ + "/Sub/Deep");
+  write_host("Sub/IN.TXT", "in");
+  fs::create_directories(drive_ + "/Sub/DIRECTOR");
+  write_host("Sub/DIRECTOR/X.TXT", "dir");
+  struct Case {
+    const char* current;  // directory made current first ("" the root)
+    const char* name;
+    uint16_t error;
+    const char* content;  // of the file opened
+  };
+  const Case cases[] = {
+      {"", "NAME.", 0, "plain"},
+      {"", "name.", 0, "plain"},
+      {"", "VERYLONGNAME.TXT", 0, "long"},
+      {"", "verylonger.txtx", 0, "long"},
+      {"", "A.LONG", 0, "ext"},
+      {"", "SUB\\..\\NAME", 0, "plain"},
+      {"", "SUB\\DEEP\\..\\IN.TXT", 0, "in"},
+      {"", ".\\SUB\\.\\..\\VERYLONG.TXT", 0, "long"},
+      {"SUB", "Directory\\X.TXT", 0, "dir"},
+      {"SUB", "..\\NAME.", 0, "plain"},
+      {"SUB\\DEEP", "..\\..\\A.LON", 0, "ext"},
+      {"SUB\\DEEP", "C:..\\IN.TXT", 0, "in"},
+      {"", "..\\NAME", kErrPathNotFound, nullptr},
+      {"SUB", "..\\..\\NAME", kErrPathNotFound, nullptr},
+      {"SUB\\DEEP", "..\\..\\..\\SUB\\IN.TXT", kErrPathNotFound, nullptr},
+      {"", "C:\\SUB\\..\\..\\NAME", kErrPathNotFound, nullptr},
+      {"", "A.B.C", kErrPathNotFound, nullptr},
+      {"", "NAME..", kErrPathNotFound, nullptr},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(with_name(0x3B00, std::string("C:\\") + c.current).carry()) << c.current;
+    uint16_t error = 0;
+    uint16_t h = open(c.name, 0, error);
+    EXPECT_EQ(error, c.error) << c.current << " " << c.name;
+    if (error) continue;
+    EXPECT_EQ(read_all(h), c.content) << c.current << " " << c.name;
+    close(h);
+  }
+  with_name(0x3B00, "\\");
+  // A new file gets the cut name; find first cuts its pattern the same way.
+  Regs r = with_name(0x3C00, "NewLongName.html");
+  ASSERT_FALSE(r.carry());
+  close(r.ax);
+  EXPECT_TRUE(fs::exists(drive_ + "/NEWLONGN.HTM"));
+  r = with_name(0x3C00, "Sub\\Deep\\..\\..\\Sub\\New.");
+  ASSERT_FALSE(r.carry());
+  close(r.ax);
+  EXPECT_TRUE(fs::exists(drive_ + "/Sub/NEW"));
+  set_dta(0x400);
+  ASSERT_FALSE(with_name(0x4E00, "VERYLONGNAME.*").carry());
+  EXPECT_EQ(found_name(0x400), "VERYLONG.TXT");
+  EXPECT_EQ(with_name(0x4E00, "SUB\\..\\..\\*.*").ax, kErrPathNotFound);
+}
+
+TEST_F(DosTest, ReadOnlyFilesOpenForReadingOnlyWhoeverRunsTheMachine) {
+  // The rule is the host file's owner write bit, not whether the host would let this
+  // process write (root may write anything).
+  write_host("RO.TXT", "keep");
+  fs::permissions(drive_ + "/RO.TXT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  write_host("RW.TXT", "free");
+  set_dta(0x400);
+  ASSERT_FALSE(with_name(0x4E00, "RO.TXT").carry());
+  EXPECT_EQ(m().read8(linear(scratch(), 0x400 + kFindAttribute)), kAttrArchive | kAttrReadOnly);
+  ASSERT_FALSE(with_name(0x4E00, "RW.TXT").carry());
+  EXPECT_EQ(m().read8(linear(scratch(), 0x400 + kFindAttribute)), kAttrArchive);
+  uint16_t error = 0;
+  uint16_t h = open("ro.txt", 0, error);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(read_all(h), "keep");
+  close(h);
+  open("RO.TXT", 1, error);
+  EXPECT_EQ(error, kErrAccessDenied);
+  open("RO.TXT", 2, error);
+  EXPECT_EQ(error, kErrAccessDenied);
+  EXPECT_EQ(with_name(0x3C00, "RO.TXT").ax, kErrAccessDenied);
+  EXPECT_EQ(with_name(0x4100, "RO.TXT").ax, kErrAccessDenied);
+  EXPECT_EQ(testing::read_file(drive_ + "/RO.TXT"), "keep");
+  EXPECT_EQ(fs::status(drive_ + "/RO.TXT").permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+TEST_F(DosTest, DeleteAndRenameNeverLoseAFile) {
+  write_host("A.TXT", "a");
+  write_host("B.TXT", "b");
+  write_host("KEEP.TXT", "keep");
+  fs::create_directories(drive_ + "/Sub");
+  struct Case {
+    const char* what;
+    uint16_t ax;          // 4100h delete, 5600h rename
+    const char* name;
+    const char* new_name;
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {"delete", 0x4100, "a.txt", nullptr, 0},
+      {"delete it again", 0x4100, "A.TXT", nullptr, kErrFileNotFound},
+      {"delete in a missing directory", 0x4100, "NONE\\A.TXT", nullptr, kErrPathNotFound},
+      {"delete a directory", 0x4100, "SUB", nullptr, kErrAccessDenied},
+      {"delete a device", 0x4100, "NUL", nullptr, kErrAccessDenied},
+      {"delete above the root", 0x4100, "..\\B.TXT", nullptr, kErrPathNotFound},
+      {"delete with wildcards", 0x4100, "*.TXT", nullptr, kErrPathNotFound},
+      {"rename", 0x5600, "b.txt", "C.TXT", 0},
+      {"rename onto a file", 0x5600, "C.TXT", "keep.txt", kErrAccessDenied},
+      {"rename onto itself", 0x5600, "C.TXT", "c.txt", kErrAccessDenied},
+      {"rename a missing file", 0x5600, "B.TXT", "D.TXT", kErrFileNotFound},
+      {"move into a directory", 0x5600, "C.TXT", "SUB\\MOVED.TXT", 0},
+      {"move out of the drive", 0x5600, "SUB\\MOVED.TXT", "..\\X.TXT", kErrPathNotFound},
+      {"move to another drive", 0x5600, "SUB\\MOVED.TXT", "D:\\X.TXT", kErrNotSameDevice},
+      {"rename to a device", 0x5600, "SUB\\MOVED.TXT", "COM1", kErrAccessDenied},
+      {"rename to a long name", 0x5600, "SUB\\MOVED.TXT", "Sub\\..\\Sub\\LongerName.Text", 0},
+  };
+  for (const Case& c : cases) {
+    // The new name (ES:DI) goes beside the old one (DS:DX).
+    if (c.new_name) m().write_block(linear(scratch(), 0x100), c.new_name, uint32_t(std::strlen(c.new_name) + 1));
+    Regs r;
+    r.es = scratch();
+    r.di = 0x100;
+    m().write_block(linear(scratch(), 0), c.name, uint32_t(std::strlen(c.name) + 1));
+    r.ax = c.ax;
+    r.ds = scratch();
+    r = dos(r);
+    EXPECT_EQ(r.carry() ? r.ax : 0, c.error) << c.what;
+  }
+  std::set<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(drive_)) left.insert(fs::relative(e.path(), drive_).string());
+  EXPECT_EQ(left, (std::set<std::string>{"KEEP.TXT", "Sub", "Sub/LONGERNA.TEX"}));
+  EXPECT_EQ(testing::read_file(drive_ + "/KEEP.TXT"), "keep");
+  EXPECT_EQ(testing::read_file(drive_ + "/Sub/LONGERNA.TEX"), "b");
+}
+
+TEST_F(DosTest, AFullDiskTakesWhatFitsAndGivesBackWhatIsFreed) {
+  boot(640, "C:\\COMMAND.COM", 1000);
+  const std::string data = pattern(4000);
+  m().write_block(linear(scratch(), 0x1000), data.data(), 4000);
+  auto write = [&](uint16_t handle, uint16_t count) {
+    Regs r;
+    r.ax = 0x4000;
+    r.bx = handle;
+    r.cx = count;
+    r.ds = scratch();
+    r.dx = 0x1000;
+    r = dos(r);
+    EXPECT_FALSE(r.carry());
+    return r.ax;
+  };
+  auto seek = [&](uint16_t handle, uint32_t to) {
+    Regs r;
+    r.ax = 0x4200;
+    r.bx = handle;
+    r.cx = uint16_t(to >> 16);
+    r.dx = uint16_t(to);
+    dos(r);
+  };
+  Regs r = with_name(0x3C00, "FULL.BIN");
+  uint16_t h = r.ax;
+  EXPECT_EQ(write(h, 4000), 1000);  // short, without an error
+  EXPECT_EQ(write(h, 10), 0);
+  seek(h, 600);                      // overwriting inside the file takes no room
+  EXPECT_EQ(write(h, 400), 400);
+  seek(h, 200);
+  EXPECT_EQ(write(h, 0), 0);         // cut at 200: 800 bytes free again
+  seek(h, 0);
+  EXPECT_EQ(write(h, 4000), 1000);
+  close(h);
+  EXPECT_EQ(testing::read_file(drive_ + "/FULL.BIN"), data.substr(0, 1000));
+  // Creating over the file and deleting it give its room back.
+  r = with_name(0x3C00, "FULL.BIN");
+  EXPECT_EQ(write(r.ax, 4000), 1000);
+  close(r.ax);
+  ASSERT_FALSE(with_name(0x4100, "FULL.BIN").carry());
+  r = with_name(0x3C00, "OTHER.BIN");
+  EXPECT_EQ(write(r.ax, 4000), 1000);
+  close(r.ax);
+}
+
+TEST_F(DosTest, SerialParallelAndClockNamesAreDevices) {
+  for (const char* name : {"COM1", "com2.txt", "COM3", "COM4", "LPT1", "lpt2", "LPT3.DAT", "CLOCK$", "SUB\\COM1"}) {
+    SCOPED_TRACE(name);
+    for (uint16_t ax : {uint16_t(0x3D02), uint16_t(0x3C00)}) {
+      Regs r = with_name(ax, name);
+      ASSERT_FALSE(r.carry()) << std::hex << ax;
+      uint16_t h = r.ax;
+      r = Regs{};
+      r.ax = 0x4400;
+      r.bx = h;
+      EXPECT_NE(dos(r).dx & 0x80, 0) << "a device";
+      r = Regs{};
+      r.ax = 0x4000;
+      r.bx = h;
+      r.cx = 5;
+      r.ds = scratch();
+      EXPECT_EQ(dos(r).ax, 5);
+      close(h);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(drive_)) << "no host file for a device";
+  write_host("COM5", "a file");  // only COM1-COM4 are devices
+  uint16_t error = 0;
+  EXPECT_EQ(read_all(open("COM5", 0, error)), "a file");
 }
 
 TEST_F(DosTest, DrivesAndDirectoriesAsAPlayerWalksThem) {

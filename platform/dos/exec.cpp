@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/dos/arena.h"
+#include "platform/dos/critical.h"
 #include "platform/dos/dos_state.h"
 #include "platform/dos/files.h"
 #include "platform/dos/native_tag.h"
@@ -145,6 +146,9 @@ uint16_t exec_program(Machine& m, const std::string& dos_name, uint16_t block_se
   } else if (error) {
     return error;
   } else {
+    // DOS opens and reads the program file as any other: the critical-error hook reaches it.
+    const char* name = parts.back().c_str();
+    if (critical_error(m, "open", name, false) || critical_error(m, "read", name, false)) return kErrFailOnCritical;
     std::vector<uint8_t> file;
     if (!read_host_file(host, file, error)) return error;
     if ((error = parse_program_image(file, image))) return error;

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/dos/critical.h"
+#include "platform/dos/ctrl_break.h"
 #include "platform/dos/dos_state.h"
 #include "platform/dos/paths.h"
 #include "platform/dos/psp.h"
@@ -75,6 +79,36 @@ bool open_device(Machine& m, const std::string& dos_name, uint8_t mode, uint16_t
   return true;
 }
 
+// Drive C:'s free space follows every change of a file's length (VPC_DISK_FREE).
+void account_length_change(Machine& m, int64_t before, int64_t after) {
+  State& s = state(m);
+  if (s.disk_free >= 0) s.disk_free = std::max<int64_t>(0, s.disk_free - (after - before));
+}
+
+// How far a file may grow: its length plus the free space (no limit: none).
+int64_t longest_allowed(Machine& m, int64_t length) {
+  int64_t room = state(m).disk_free;
+  return room < 0 ? INT64_MAX : length + room;
+}
+
+int64_t host_length(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+// The host file behind a DOS name that must already exist as a file of drive C: (not a
+// device, not the root, not a directory).
+uint16_t existing_file(Machine& m, const std::string& dos_name, std::string& host, struct stat& st) {
+  std::vector<std::string> parts;
+  if (uint16_t e = split_dos_path(state(m).current_dir, dos_name, parts)) return e == kErrInvalidDrive ? kErrPathNotFound : e;
+  std::string device;
+  if (parts.empty() || is_device_name(parts.back(), device)) return kErrAccessDenied;
+  bool exists = false;
+  if (uint16_t e = map_to_host(m, parts, false, host, exists)) return e;
+  if (stat(host.c_str(), &st) != 0) return kErrFileNotFound;
+  return S_ISREG(st.st_mode) ? 0 : kErrAccessDenied;
+}
+
 uint16_t errno_error() {
   switch (errno) {
     case ENOENT: return kErrFileNotFound;
@@ -92,11 +126,18 @@ uint16_t console_read(Machine& m, uint32_t buffer, uint16_t count) {
     s.input_length = 0;
     s.input_pos = 0;
     const size_t max_chars = sizeof s.input_line - 2;
+    check_break(m);
     while (true) {
       Regs r;
       r.ax = 0x0000;
       m.interrupt(0x16, r);
       uint8_t c = r.al();
+      if (is_break_key(m, r.ax)) {
+        // The break ends the line typed so far; when the program goes on, so does the read.
+        raise_break(m);
+        s.input_length = 0;
+        continue;
+      }
       if (c == '\r') break;
       if (c == 8) {
         if (s.input_length > 0) {
@@ -194,6 +235,8 @@ uint16_t file_open(Machine& m, const std::string& dos_name, uint8_t mode, uint16
   struct stat st {};
   if (stat(host.c_str(), &st) != 0) return kErrFileNotFound;
   if (!S_ISREG(st.st_mode)) return kErrAccessDenied;
+  // A read-only file opens for reading only, whoever the host process runs as.
+  if (access != 0 && read_only_mode(st.st_mode)) return kErrAccessDenied;
   static const int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
   int fd = ::open(host.c_str(), kFlags[access]);  // no O_CLOEXEC: children inherit it
   if (fd < 0) return errno_error();
@@ -211,12 +254,15 @@ uint16_t file_create(Machine& m, const std::string& dos_name, uint16_t& handle) 
   if (uint16_t e = map_to_host(m, parts, true, host, exists)) return e;
   std::string name = parts.back();
   if (critical_error(m, "create", name.c_str(), true)) return kErrFailOnCritical;
+  int64_t old_length = 0;
   if (exists) {
     struct stat st {};
-    if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kErrAccessDenied;
+    if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || read_only_mode(st.st_mode))) return kErrAccessDenied;
+    old_length = int64_t(st.st_size);
   }
   int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return errno_error();
+  account_length_change(m, old_length, 0);
   uint16_t result = sft_allocate(m, SftKind::file, 2, fd, name, handle);
   if (result == 0) state(m).sft[jft_entry(m, handle)].written = true;
   return result;
@@ -271,26 +317,63 @@ uint16_t file_write_bytes(Machine& m, uint16_t handle, const uint8_t* data, uint
     return 0;
   }
   if (e->kind == SftKind::console) {
+    check_break(m);
     console_write(m, e->host_fd, data, count);
     done = count;
     return 0;
   }
   if (critical_error(m, "write", e->name, true)) return kErrFailOnCritical;
   e->written = true;
+  off_t at = lseek(e->host_fd, 0, SEEK_CUR);
+  if (at < 0) return kErrAccessDenied;
+  const int64_t length = host_length(e->host_fd);
+  const int64_t allowed_end = longest_allowed(m, length);
   if (count == 0) {
-    // A write of no bytes sets the file's length to the current position.
-    off_t at = lseek(e->host_fd, 0, SEEK_CUR);
-    if (at < 0 || ftruncate(e->host_fd, at) != 0) return kErrAccessDenied;
+    // A write of no bytes sets the file's length to the current position (as far as the
+    // free space reaches).
+    int64_t new_length = std::min<int64_t>(at, std::max(length, allowed_end));
+    if (ftruncate(e->host_fd, off_t(new_length)) != 0) return kErrAccessDenied;
+    account_length_change(m, length, new_length);
     return 0;
   }
+  // A disk that fills takes what fits: DOS reports the short count without an error.
+  size_t fits = at >= allowed_end ? 0 : size_t(std::min<int64_t>(count, allowed_end - at));
   size_t put = 0;
-  while (put < count) {
-    ssize_t n = ::write(e->host_fd, data + put, count - put);
+  while (put < fits) {
+    ssize_t n = ::write(e->host_fd, data + put, fits - put);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // disk full: DOS reports the short count without an error
+    if (n <= 0) break;  // the host disk is full
     put += size_t(n);
   }
+  account_length_change(m, length, std::max<int64_t>(length, at + int64_t(put)));
   done = uint16_t(put);
+  return 0;
+}
+
+uint16_t file_delete(Machine& m, const std::string& dos_name) {
+  std::string host;
+  struct stat st {};
+  if (uint16_t e = existing_file(m, dos_name, host, st)) return e;
+  if (read_only_mode(st.st_mode)) return kErrAccessDenied;
+  if (unlink(host.c_str()) != 0) return errno_error();
+  account_length_change(m, int64_t(st.st_size), 0);
+  return 0;
+}
+
+uint16_t file_rename(Machine& m, const std::string& old_name, const std::string& new_name) {
+  std::string from;
+  struct stat st {};
+  if (uint16_t e = existing_file(m, old_name, from, st)) return e;
+  std::vector<std::string> parts;
+  if (uint16_t e = split_dos_path(state(m).current_dir, new_name, parts))
+    return e == kErrInvalidDrive ? kErrNotSameDevice : e;
+  std::string device;
+  if (parts.empty() || is_device_name(parts.back(), device)) return kErrAccessDenied;
+  std::string to;
+  bool exists = false;
+  if (uint16_t e = map_to_host(m, parts, true, to, exists)) return e;
+  if (exists) return kErrAccessDenied;  // never over another file: nothing is lost
+  if (std::rename(from.c_str(), to.c_str()) != 0) return errno_error();
   return 0;
 }
 

@@ -15,6 +15,10 @@ inline constexpr uint8_t kOpenNoInherit = 0x80;
 uint16_t file_open(Machine& m, const std::string& dos_name, uint8_t mode, uint16_t& handle);
 uint16_t file_create(Machine& m, const std::string& dos_name, uint16_t& handle);
 uint16_t file_close(Machine& m, uint16_t handle);
+// 41h: deletes a file (not a read-only one).
+uint16_t file_delete(Machine& m, const std::string& dos_name);
+// 56h: renames or moves a file within drive C:; a new name that exists already is error 5.
+uint16_t file_rename(Machine& m, const std::string& old_name, const std::string& new_name);
 uint16_t file_read(Machine& m, uint16_t handle, uint32_t buffer, uint16_t count, uint16_t& done);
 uint16_t file_write(Machine& m, uint16_t handle, uint32_t buffer, uint16_t count, uint16_t& done);
 // The same from host bytes (the console output functions of INT 21h).

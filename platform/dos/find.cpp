@@ -1,7 +1,6 @@
 #include "platform/dos/find.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -76,7 +75,7 @@ uint16_t search(Machine& m) {
     uint8_t attribute = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
     if ((attribute & kAttrDirectory) && !(attributes & kAttrDirectory)) continue;
-    if (!(attribute & kAttrDirectory) && access(host.c_str(), W_OK) != 0) attribute |= kAttrReadOnly;
+    if (!(attribute & kAttrDirectory) && read_only_mode(st.st_mode)) attribute |= kAttrReadOnly;
     m.write8(dta_at(m, kFindAttribute), attribute);
     m.write16(dta_at(m, kFindTime), dos_time(st.st_mtime));
     m.write16(dta_at(m, kFindDate), dos_date(st.st_mtime));

@@ -8,6 +8,7 @@
 
 #include "platform/dos/arena.h"
 #include "platform/dos/critical.h"
+#include "platform/dos/ctrl_break.h"
 #include "platform/dos/dos_state.h"
 #include "platform/dos/exec.h"
 #include "platform/dos/files.h"
@@ -151,6 +152,15 @@ void int21(Machine& m, Regs& r) {
       r.set_al('$');
       return;
     }
+    case 0x0B: {
+      // Standard input status: a break waiting is raised first, as on every console call.
+      check_break(m);
+      Regs key;
+      key.ax = 0x0100;
+      m.interrupt(0x16, key);
+      r.set_al(!key.zero() || s.input_pos < s.input_length ? 0xFF : 0x00);
+      return;
+    }
     case 0x0E:
       if (r.dl() == kDriveC) s.current_drive = kDriveC;  // only drive C: is there
       r.set_al(kLogicalDrives);
@@ -190,6 +200,11 @@ void int21(Machine& m, Regs& r) {
     case 0x42:
     case 0x44:
       return handle_call(m, r);
+    case 0x41: {
+      std::string name;
+      if (!name_at(m, r.ds, r.dx, name)) return fail(r, kErrPathNotFound);
+      return finish(r, file_delete(m, name));
+    }
     case 0x47:
       return get_directory(m, r);
     case 0x48:
@@ -215,6 +230,11 @@ void int21(Machine& m, Regs& r) {
     }
     case 0x4F:
       return finish(r, find_next(m));
+    case 0x56: {
+      std::string old_name, new_name;
+      if (!name_at(m, r.ds, r.dx, old_name) || !name_at(m, r.es, r.di, new_name)) return fail(r, kErrPathNotFound);
+      return finish(r, file_rename(m, old_name, new_name));
+    }
     case 0x62:
       r.bx = s.current_psp;
       return;
@@ -229,13 +249,12 @@ void install_interrupts(Machine& m) {
   FarPtr int21_at = m.register_platform_handler("dos.int21", [&m](Regs& r) { int21(m, r); });
   FarPtr int20_at = m.register_platform_handler("dos.int20", [&m](Regs&) { terminate_process(m, 0, 0); });
   FarPtr int22_at = m.register_platform_handler("dos.int22", [](Regs&) {});
-  FarPtr int23_at = m.register_platform_handler("dos.int23", [&m](Regs&) { terminate_process(m, 0, 1); });
+  install_break_handlers(m);
   install_critical_handler(m);
   if (!m.fresh()) return;
   m.set_vector(0x20, int20_at);
   m.set_vector(0x21, int21_at);
   m.set_vector(0x22, int22_at);
-  m.set_vector(0x23, int23_at);
 }
 
 }  // namespace pc::dos

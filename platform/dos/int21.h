@@ -1,4 +1,5 @@
-// INT 21h: DOS's function dispatcher, and the other DOS interrupts (20h, 22h, 23h).
+// INT 21h: DOS's function dispatcher, and the other DOS interrupts (20h, 22h; 1Bh and 23h are
+// in ctrl_break.h, 24h in critical.h).
 #pragma once
 #include "platform/machine/machine.h"
 

@@ -48,16 +48,25 @@ bool read_dos_name(Machine& m, uint16_t segment, uint16_t offset, std::string& n
 }
 
 bool valid_83(std::string_view name, bool wildcards) {
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  if (base.empty() || base.size() > kNameChars || ext.size() > kExtensionChars) return false;
-  if (dot != std::string_view::npos && ext.empty() && !wildcards) return false;  // "NAME."
-  for (std::string_view part : {base, ext})
-    for (char c : part)
+  // Exactly 8.3: DOS takes it as it stands, with nothing cut and no trailing dot.
+  std::string component;
+  return dos_component(name, wildcards, component) && component.size() == name.size();
+}
+
+bool dos_component(std::string_view part, bool wildcards, std::string& component) {
+  size_t dot = part.find('.');
+  std::string_view base = part.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : part.substr(dot + 1);
+  if (base.empty() || ext.find('.') != std::string_view::npos) return false;
+  for (std::string_view piece : {base, ext})
+    for (char c : piece)
       if (!valid_name_char(uint8_t(c)) && !(wildcards && (c == '?' || c == '*'))) return false;
+  component = upper(base.substr(0, kNameChars));
+  if (!ext.empty()) component += "." + upper(ext.substr(0, kExtensionChars));
   return true;
 }
+
+bool read_only_mode(uint32_t host_mode) { return !(host_mode & S_IWUSR); }
 
 std::string upper(std::string_view text) {
   std::string out(text);
@@ -115,14 +124,19 @@ uint16_t split_dos_path(std::string_view current_dir, std::string_view name, std
     }
   }
   if (name.empty()) return 0;  // "C:\" (the root) or "C:" (the current directory)
-  // Each component up to the next separator; "." stays, ".." and empty ones are refused.
+  // Each component up to the next separator: "." stays where it is, ".." goes up one
+  // (never above the root), empty components are refused.
   while (true) {
     size_t sep = name.find_first_of("\\/");
     std::string_view part = name.substr(0, sep);
     bool last = sep == std::string_view::npos;
-    if (part != ".") {
-      if (part.empty() || !valid_83(part, wildcards && last)) return 3;
-      components.push_back(upper(part));
+    if (part == "..") {
+      if (components.empty()) return 3;
+      components.pop_back();
+    } else if (part != ".") {
+      std::string component;
+      if (!dos_component(part, wildcards && last, component)) return 3;
+      components.push_back(component);
     }
     if (last) break;
     name.remove_prefix(sep + 1);
@@ -190,7 +204,7 @@ bool inside_drive(Machine& m, const std::string& host_path) {
 
 bool is_device_name(std::string_view component, std::string& device) {
   std::string base = upper(component.substr(0, component.find('.')));
-  for (const char* name : {"CON", "NUL", "AUX", "PRN"})
+  for (const char* name : {"CON", "NUL", "AUX", "PRN", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"})
     if (base == name) {
       device = name;
       return true;

@@ -67,7 +67,7 @@ void check_dos_name(Machine& m, const uint8_t* data, size_t size) {
     if (fcb.size() != 11) broken("an FCB form of the wrong size", name);
     if (p.find_first_of("?*") == std::string::npos && !fcb_match(fcb, fcb)) broken("an FCB form that misses itself", name);
     std::string device;
-    if (is_device_name(p, device) && device.size() != 3) broken("a device name", name);
+    if (is_device_name(p, device) && p.substr(0, p.find('.')) != device) broken("a device name", name);
   }
   if (wildcards) return;  // wildcard names go to the directory search, not to the mapping
   std::string host;

@@ -31,6 +31,8 @@ TEST(PathsFuzzCorpus, MalformedNamesStayInsideTheDrive) {
       "MIXED\\NEW.TXT", "TOOLONGNAME.TXT", "NAME.LONG", "NAME.", ".EXT", "A.B.C", "A B.TXT", "*.*", "?????????.???",
       "FI*E.T?T", "CON", "nul.txt", "SUB\\AUX.DAT", std::string("FILE\0.TXT", 9), "\x01\x02", "\xE9T\xC9.TXT",
       std::string(200, 'A'), std::string(127, '\\'), "C:" + std::string(64, '.'), "C:SUB\\INNER.DAT",
+      "SUB\\..\\FILE.TXT", "SUB\\..\\..\\FILE.TXT", "OUT\\..\\..\\etc", "BACK\\..\\..", "SUB\\UP\\..\\..",
+      "VERYLONGNAME.TEXT.", "COM1", "lpt3.x", "CLOCK$", "COM5",
   };
   std::vector<std::vector<uint8_t>> corpus;
   for (const std::string& name : names)

@@ -105,6 +105,8 @@ uint16_t pc_scancode(SDL_Scancode s) {
     case SDL_SCANCODE_PAGEDOWN: return kExtended | 0x51;
     case SDL_SCANCODE_INSERT: return kExtended | 0x52;
     case SDL_SCANCODE_DELETE: return kExtended | 0x53;
+    // Pause with Ctrl held comes as E0h 46h: Ctrl-Break (Pause alone has no use here).
+    case SDL_SCANCODE_PAUSE: return kExtended | 0x46;
     default: return 0;
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/machine/cpu_class.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -32,6 +33,15 @@ inline void poke16(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 inline uint8_t peek8(FarPtr p) { return peek8(p.segment, p.offset); }
 inline void poke8(FarPtr p, uint8_t value) { poke8(p.segment, p.offset, value); }
+
+// PUSH value, POPF, PUSHF, POP: the flags word as this machine's processor keeps it. Only
+// the read-back is answered: the interrupt flag stays as it is, as when a program puts its
+// flags back at once.
+inline uint16_t load_flags(uint16_t value) { return flags_after_load(machine().profile().cpu, value); }
+// SHL word, CL on this machine's processor.
+inline uint16_t shift_left(uint16_t value, uint8_t count) {
+  return shift_left_word(machine().profile().cpu, value, count);
+}
 
 // A native function installed at a far address of this program (for SET VECTOR).
 inline FarPtr make_handler(InterruptHandler handler) { return machine().register_handler(std::move(handler)); }

@@ -36,6 +36,9 @@ constexpr CpuName kCpus[] = {
     {"80286", CpuClass::i80286}, {"80386", CpuClass::i80386},
 };
 
+// What a DOS disk can report as free: a 32-bit count of bytes.
+constexpr unsigned long long kLargestDiskFree = 0xFFFFFFFFull;
+
 bool copy_string(char* out, size_t size, const std::string& value) {
   if (value.size() + 1 > size) return false;
   std::memcpy(out, value.c_str(), value.size() + 1);
@@ -125,6 +128,15 @@ bool profile_from_environment(Profile& profile, std::string& error) {
       return false;
     }
     profile.memory_kb = uint16_t(value);
+  }
+  if (const char* bytes = std::getenv("VPC_DISK_FREE"); bytes && *bytes) {
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(bytes, &end, 10);
+    if (*end || bytes[0] < '0' || bytes[0] > '9' || value > kLargestDiskFree) {
+      error = std::string("VPC_DISK_FREE must be a number of bytes up to 4294967295, not '") + bytes + "'";
+      return false;
+    }
+    profile.disk_free_bytes = int64_t(value);
   }
   if (const char* mouse = std::getenv("VPC_MOUSE"); mouse && *mouse) {
     if (std::strcmp(mouse, "0") != 0 && std::strcmp(mouse, "1") != 0) {

@@ -31,6 +31,7 @@ struct Profile {
   DisplayCard card = DisplayCard::vga;
   CpuClass cpu = CpuClass::i80386;   // VPC_CPU, else the machine's usual processor
   uint16_t memory_kb = 640;          // conventional memory
+  int64_t disk_free_bytes = -1;      // VPC_DISK_FREE: free space of drive C:; -1 = no limit
   bool mouse = true;
   bool window = false;               // present in an SDL window (else headless)
   bool comspec_set = true;

@@ -36,6 +36,9 @@ TEST(Profile, BadSettingsAreRefusedWithAMessage) {
       {"VPC_MEMORY", "12k", "VPC_MEMORY must be"},
       {"VPC_MOUSE", "2", "VPC_MOUSE must be 0 or 1"},
       {"VPC_CPU", "68000", "VPC_CPU must be"},
+      {"VPC_DISK_FREE", "1k", "VPC_DISK_FREE must be"},
+      {"VPC_DISK_FREE", "-1", "VPC_DISK_FREE must be"},
+      {"VPC_DISK_FREE", "4294967296", "VPC_DISK_FREE must be"},
       {"VPC_DISPLAY", "sdl", "VPC_DISPLAY must be"},
       {"VPC_DRIVE_C", "/etc/passwd", "VPC_DRIVE_C is not a directory"},
       {"VPC_DRIVE_C", "/no/such/folder", "VPC_DRIVE_C is not a directory"},
@@ -58,6 +61,7 @@ TEST(Profile, GoodSettingsAreTaken) {
   ScopedEnv env({{"VPC_MACHINE", "hercules"},
                  {"VPC_MEMORY", "20"},
                  {"VPC_CPU", "80186"},
+                 {"VPC_DISK_FREE", "1000"},
                  {"VPC_MOUSE", "0"},
                  {"VPC_DISPLAY", "none"},
                  {"VPC_DRIVE_C", "/tmp"},
@@ -69,6 +73,7 @@ TEST(Profile, GoodSettingsAreTaken) {
   EXPECT_EQ(profile.card, DisplayCard::hercules);
   EXPECT_EQ(profile.memory_kb, 20);
   EXPECT_EQ(profile.cpu, CpuClass::i80186);
+  EXPECT_EQ(profile.disk_free_bytes, 1000);
   EXPECT_FALSE(profile.mouse);
   EXPECT_FALSE(profile.window);
   EXPECT_STREQ(profile.drive_c, "/tmp");

@@ -13,6 +13,9 @@
 //   append HANDLE     writes "child " to an inherited handle
 //   names             tries to open and create each line of NAMES.TXT, prints the results
 //   wait SECONDS      hooks the timer tick (INT 1Ch) and waits SECONDS x 18 ticks
+//   fill COUNT        creates FULL.TXT, writes COUNT bytes (i mod 251) and prints the count taken
+//   break [HOW]       installs an INT 23h handler (none with "default"; "carry" returns with
+//                     carry set) and polls the input status (0Bh) until two breaks came
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -281,6 +284,50 @@ int names_mode() {
   return 0;
 }
 
+int fill_mode(uint16_t count) {
+  bool failed = false;
+  uint16_t h = call_with_name(0x3C00, "FULL.TXT", 0, failed);
+  if (failed) return 10;
+  for (uint16_t i = 0; i < count; ++i) pc::poke8(scratch(), uint16_t(0x1000 + i), uint8_t(i % 251));
+  Regs r;
+  r.ax = 0x4000;
+  r.bx = h;
+  r.cx = count;
+  r.ds = scratch();
+  r.dx = 0x1000;
+  pc::intr(0x21, r);
+  print(r.carry() ? "error " + std::to_string(r.ax) + "\r\n" : "wrote " + std::to_string(r.ax) + "\r\n");
+  r = Regs{};
+  r.ax = 0x3E00;
+  r.bx = h;
+  pc::intr(0x21, r);
+  return 0;
+}
+
+int break_mode(const std::string& how) {
+  int calls = 0;
+  if (how != "default") {
+    pc::FarPtr handler = pc::make_handler([&](Regs& r) {
+      ++calls;
+      if (how == "carry") r.set_carry(true);
+    });
+    Regs r;
+    r.ax = 0x2523;
+    r.ds = handler.segment;
+    r.dx = handler.offset;
+    pc::intr(0x21, r);
+  }
+  while (calls < 2) {
+    Regs r;
+    r.ax = 0x0B00;
+    pc::intr(0x21, r);
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "calls %d flag %02X\r\n", calls, pc::peek8(0x40, 0x71));
+  print(text);
+  return 0;
+}
+
 int entry() {
   std::string t = tail();
   size_t start = t.find_first_not_of(' ');
@@ -305,6 +352,8 @@ int entry() {
   if (mode == "inherit") return inherit_mode();
   if (mode == "append") return write_handle(uint16_t(std::atoi(args.c_str())), "child ") == 6 ? 0 : 1;
   if (mode == "wait") return wait_mode(std::atoi(args.c_str()));
+  if (mode == "fill") return fill_mode(uint16_t(std::atoi(args.c_str())));
+  if (mode == "break") return break_mode(args);
   if (mode == "err") {
     write_handle(2, "to stderr\r\n");
     return 0;

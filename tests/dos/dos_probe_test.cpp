@@ -114,7 +114,9 @@ TEST(DosRoad, HostileNamesStayInsideDriveCOrFail) {
       {"LINK.TXT", "5 5"},
       {"UP\\secret.txt", "5 5"},
       {"a\x01.txt", "3 3"},
-      {"toolongname.txt", "3 3"},
+      {"..\\..", "3 3"},
+      {"UP\\..\\..\\secret.txt", "3 3"},
+      {root + "/secret.txt", "3 3"},
       {std::string("new.txt\0/../../x", 17), "2 ok"},  // the NUL ends the name
   };
   std::string names;
@@ -185,6 +187,103 @@ TEST(DosRoad, TickHookWaitOfSixtyVirtualSeconds) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("ticks 36 after "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("child status 0 type 0\r\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DosRoad, NamesAsDosTakesThem) {
+  struct Case {
+    std::string name;
+    std::string expected;  // open, create
+  };
+  const std::vector<Case> cases = {
+      {"NAME.", "ok ok"},                   // the file NAME
+      {"VeryLongName.Text", "ok ok"},       // VERYLONG.TEX
+      {"SUB\\..\\SUB\\.\\IN.TXT", "ok ok"},
+      {"SUB\\..\\..\\IN.TXT", "3 3"},
+      {"COM1", "ok ok"},
+      {"LPT1.PRN", "ok ok"},
+      {"A.B.C", "3 3"},
+  };
+  std::string names;
+  for (const Case& c : cases) names += c.name + "\n";
+  names.pop_back();
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/vpc-dosnames-XXXXXX";
+  std::string drive = mkdtemp(pattern);
+  fs::create_directories(drive + "/SUB");
+  pc::testing::write_file(drive + "/SUB/IN.TXT", "i");
+  RunOptions o = probe({"names"});
+  o.drive_c = drive;
+  o.files.push_back({"NAMES.TXT", names});
+  o.files.push_back({"NAME", "n"});
+  o.files.push_back({"VERYLONG.TEX", "v"});
+  RunResult r = run_headless(o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string expected;
+  for (const Case& c : cases) expected += c.expected + "\r\n";
+  EXPECT_EQ(r.out, expected);
+  // Nothing new: each name found its file again or a device.
+  std::set<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(drive)) files.insert(fs::relative(e.path(), drive).string());
+  EXPECT_EQ(files, (std::set<std::string>{"NAMES.TXT", "NAME", "VERYLONG.TEX", "SUB", "SUB/IN.TXT", "PROBE.EXE"}));
+  fs::remove_all(drive);
+}
+
+TEST(DosRoad, AFullDiskTakesWhatFits) {
+  RunOptions o = probe({"fill", "4000"});
+  o.env["VPC_DISK_FREE"] = "1000";
+  RunResult r = run_headless(o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote 1000\r\n");
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected.push_back(char(i % 251));
+  EXPECT_EQ(r.file("FULL.TXT"), expected);
+  o.env.erase("VPC_DISK_FREE");
+  EXPECT_EQ(run_headless(o).out, "wrote 4000\r\n");
+}
+
+TEST(DosRoad, ExecMeetsTheCriticalErrorHook) {
+  for (const char* hook : {"open:probe.exe", "read:PROBE.EXE"}) {
+    RunOptions o = probe({"run", "PROBE.EXE", "tail"});
+    o.env["VPC_CRITICAL"] = hook;
+    RunResult r = run_headless(o);
+    EXPECT_EQ(r.out, "exec error 83\r\n") << hook << "\n" << r.err;  // DOS's handler answers fail
+    EXPECT_EQ(r.trace_lines("exec ").size(), 0u) << hook;
+  }
+}
+
+TEST(DosRoad, BreaksRaiseInt23AtConsoleCalls) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string script;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the program's handler after Ctrl-Break and Ctrl-C", {"break"},
+       "0.5 key ctrl-break\n1.0 key ctrl-c\n", "^C\r\n^C\r\ncalls 2 flag 80\r\n"},
+      {"DOS's own handler ends the program", {"run", "PROBE.EXE", "break", "default"}, "0.5 key ctrl-break\n",
+       "^C\r\nchild status 0 type 1\r\n"},
+      {"a handler returning with carry set ends it too", {"run", "PROBE.EXE", "break", "carry"},
+       "0.5 key ctrl-c\n", "^C\r\nchild status 0 type 1\r\n"},
+      {"Ctrl-C in a line read from standard input", {"run", "PROBE.EXE", "line"},
+       "0.5 type \"ab\"\n0.6 key ctrl-c\n0.7 type \"cd\"\n0.8 key enter\n", "ab^C\r\nchild status 0 type 1\r\n"},
+  };
+  for (const Case& c : cases) {
+    RunOptions o = probe(c.args);
+    o.script = c.script;
+    RunResult r = run_headless(o);
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, c.expected) << c.what;
+  }
+  RunOptions o = probe({"break"});
+  o.script = "0.5 key ctrl-break\n1.0 key ctrl-break\n";
+  RunResult r = run_headless(o);
+  EXPECT_EQ(r.trace_lines("int 1b").size(), 2u) << r.trace;
+  EXPECT_EQ(r.trace_lines("int 23").size(), 2u) << r.trace;
 }
 
 }  // namespace
