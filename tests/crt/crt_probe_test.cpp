@@ -114,10 +114,22 @@ TEST(CrtRoad, TooLittleMemoryForTheImage) {
   }
 }
 
-TEST(CrtRoad, CtrlCIgnoredOnRequestThenDosEndsTheProgram) {
-  RunResult r = run_headless(probe({"break"}));
-  EXPECT_EQ(r.out, "break ignored\r\nhandler restored\r\n");
+TEST(CrtRoad, CtrlBreakIgnoredOnRequestThenDosEndsTheProgram) {
+  RunOptions o = probe({"break"});
+  o.script = "0.5 key ctrl-break\n1.5 key ctrl-break\n";
+  RunResult r = run_headless(o);
+  EXPECT_EQ(r.out, "^C\r\ngoing on\r\nhandler restored\r\n^C\r\n");
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.trace_lines("int 23").size(), 2u) << r.trace;
+  // Its parent learns that it ended by a break (exit type 1).
+  const std::vector<uint8_t> file = crt::program_file(crt_probe::kImage, "crt_probe");
+  RunOptions e;
+  e.program = "dos_probe";
+  e.args = {"run", "CRTPROBE.EXE", "break"};
+  e.script = o.script;
+  e.files.push_back({"CRTPROBE.EXE", std::string(file.begin(), file.end())});
+  RunResult x = run_headless(e);
+  EXPECT_EQ(x.out, "^C\r\ngoing on\r\nhandler restored\r\n^C\r\nchild status 0 type 1\r\n") << x.err;
 }
 
 }  // namespace
