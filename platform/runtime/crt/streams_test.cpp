@@ -161,6 +161,26 @@ TEST(CrtStreams, AFailedReadIsAnErrorNotTheEnd) {
   fclose(f);
 }
 
+TEST(CrtStreams, AFullDiskGivesShortCountsOfTheCallersBytes) {
+  TestMachine pc;
+  pc::dos::state(*pc.m).disk_free = 1000;
+  uint8_t* block = static_cast<uint8_t*>(malloc(4000));
+  std::memset(block, 'x', 4000);
+  Stream* f = fopen("FULL.BIN", "wb");
+  EXPECT_EQ(fwrite(block, 1, 4000, f), 1000u);
+  EXPECT_TRUE(ferror(f));
+  fclose(f);
+  EXPECT_EQ(pc.file("FULL.BIN"), std::string(1000, 'x'));
+  // In text mode the count is of the caller's bytes: the CR that DOS took last is not one.
+  std::remove((pc.dir + "/FULL.BIN").c_str());
+  pc::dos::state(*pc.m).disk_free = 5;
+  const int h = open("FULL.TXT", kAccessWrite | kOpenCreate | kOpenTruncate);
+  EXPECT_EQ(write(h, near_text("a\nb\nc"), 5), 3);
+  EXPECT_EQ(doserrno(), 0) << "DOS reports a full disk by the count alone";
+  close(h);
+  EXPECT_EQ(pc.file("FULL.TXT"), "a\r\nb\r");
+}
+
 TEST(CrtStreams, BadRequestsFailWithTheirDosErrorAndTouchNothing) {
   TestMachine pc;
   pc.put_file("IN.TXT", "some text\n");
