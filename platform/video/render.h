@@ -21,16 +21,22 @@
 #include "platform/video/display.h"
 #include "platform/video/ega_vga.h"
 #include "platform/video/hercules.h"
+#include "platform/video/pcjr.h"
 
 namespace pc {
 
 // `frame_number` drives the blink of characters (every 16 frames) and cursor (every 8).
-bool render_cga(const CgaRegs& r, const VideoRam& ram, uint64_t frame_number, Frame& out);
-bool render_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, uint64_t frame_number, Frame& out);
+// `card` tells the CGA-compatible cards (cga.h) and MDA, Hercules and InColor apart; the
+// PCjr renders from its pages of system RAM (`memory`: the address space), the Tandy from
+// its own memory.
+bool render_cga(const CgaRegs& r, const VideoRam& ram, DisplayCard card, uint64_t frame_number, Frame& out);
+bool render_pcjr(const PcjrRegs& r, const uint8_t* memory, bool tandy, uint64_t frame_number, Frame& out);
+bool render_mono(const MonoRegs& r, const VideoRam& ram, DisplayCard card, uint64_t frame_number, Frame& out);
 bool render_ega_vga(const EgaVgaChips& c, const VideoRam& ram, uint64_t frame_number, Frame& out);
 
-bool text_cga(const CgaRegs& r, const VideoRam& ram, TextScreen& out);
-bool text_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, TextScreen& out);
+bool text_cga(const CgaRegs& r, const VideoRam& ram, DisplayCard card, TextScreen& out);
+bool text_pcjr(const PcjrRegs& r, const uint8_t* memory, bool tandy, TextScreen& out);
+bool text_mono(const MonoRegs& r, const VideoRam& ram, DisplayCard card, TextScreen& out);
 bool text_ega_vga(const EgaVgaChips& c, const VideoRam& ram, TextScreen& out);
 
 // 0x00RRGGBB of an EgaColour (six bits: secondary red, green, blue, red, green, blue).

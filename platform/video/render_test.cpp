@@ -520,8 +520,9 @@ TEST(Render, LineCompareCountsDisplayLinesAndTheEgaHasNoTenthBit) {
   EXPECT_EQ(at(f, 0, 50), test_dac_rgb(1));
   EXPECT_EQ(at(f, 319, 199), test_dac_rgb(150));
 
-  // The 480-line EGA set-up: compare value 1FFh through the overflow bit, no split.
-  auto ega = boot_card(DisplayCard::ega);
+  // The 480-line EGA set-up on a multisync display: compare value 1FFh through the overflow
+  // bit, no split.
+  auto ega = boot_card(DisplayCard::ega_multisync);
   program(*ega, kEgaMode10);
   ega->out8(0x3C2, 0xAB);
   const uint8_t low[8] = {0x64, 0x4F, 0x53, 0x21, 0x53, 0x00, 0xF0, 0x1F};
