@@ -268,9 +268,8 @@ void program_vga(Machine& m, const ModeInfo& info) {
 void prepare_svga_registers(Machine& m, const ModeInfo& info) {
   const SvgaBios* bios = svga_bios(active_card(m));
   if (!bios) return;
-  bool own_mode = info.mode > 0x13;
-  bios->prepare(m, own_mode);
-  if (!own_mode) return;
+  bios->prepare(m, info.card_mode);
+  if (!info.card_mode) return;
   state(m).svga_bank = 0xFFFF;
   select_svga_bank(m, 0);
 }

@@ -56,6 +56,7 @@ struct ModeInfo {
   uint8_t bits_per_pixel = 0;
   uint8_t banks = 2;        // cga layouts: interleaved 8 KB banks of lines (2 or 4)
   bool banked = false;      // planar: a plane of the frame is larger than the 64 KB window
+  bool card_mode = false;   // one of a super-VGA card's own modes
   uint8_t scan_lines = 0;   // 0 = 200, 1 = 350, 2 = 400, 3 = 480 (state information)
   uint8_t mode_control = 0; // CGA-style mode control (3D8h/3B8h and its copy 0040:0065)
   uint8_t colour_select = 0;// CGA colour select (3D9h, copy 0040:0066)

@@ -48,4 +48,31 @@ inline void indexed_write(uint16_t port, uint8_t index, uint8_t value) {
   out8(uint16_t(port + 1), value);
 }
 
+// The picture viewer's bank routine for its three super-VGA cards, written from its
+// description: the 64 KB bank on ORCHID/GENOA and Video 7, the 4 KB one on Paradise.
+inline void viewer_set_bank(DisplayCard card, uint16_t bank) {
+  cli();
+  switch (card) {
+    case DisplayCard::orchid:
+      out8(0x3CD, uint8_t(0x40 | (bank & 7) | (bank & 7) << 3));
+      break;
+    case DisplayCard::video7: {
+      indexed_write(0x3C4, 0x06, 0xEA);
+      indexed_write(0x3C4, 0xF9, uint8_t(bank & 1));
+      uint8_t f6 = indexed_read(0x3C4, 0xF6);
+      indexed_write(0x3C4, 0xF6, uint8_t((f6 & 0xF0) | (bank & 0x0C) | (bank & 0x0C) >> 2));
+      out8(0x3C2, uint8_t((in8(0x3CC) & ~0x20) | ((bank & 2) ? 0x20 : 0)));
+      break;
+    }
+    case DisplayCard::paradise:
+    case DisplayCard::paradise256:
+      indexed_write(0x3CE, 0x0F, 0x05);
+      indexed_write(0x3CE, 0x09, uint8_t(bank));
+      break;
+    default:
+      break;
+  }
+  sti();
+}
+
 }  // namespace pc::testing_video

@@ -59,7 +59,10 @@ bool mcga_cga_colours(const EgaVgaChips& c, uint32_t lut[16]) {
   if (c.card != DisplayCard::mcga || !(mode & kCgaModeGraphics)) return false;
   uint8_t colours[4];
   cga_four_colours(mode, c.state.cga_colour, colours);
-  if (mode & kCgaMode640) colours[1] = c.state.cga_colour & kCgaColourBackground;
+  if (mode & kCgaMode640) {
+    colours[0] = 0;
+    colours[1] = c.state.cga_colour & kCgaColourBackground;
+  }
   for (uint8_t v = 0; v < 16; ++v) {
     uint8_t n = (mode & kCgaMode640) ? colours[v & 1] : colours[v & 3];
     lut[v] = c.dac.rgb(uint8_t(n & c.dac.mask()));
