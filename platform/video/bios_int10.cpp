@@ -846,15 +846,15 @@ void int10(Machine& m, Regs& r) {
       m.write8(bda::kPalette, select);
       if (f == Family::cga || f == Family::mcga) m.out8(kCgaColourPort, select);
       if (active_card(m) == DisplayCard::pcjr && known) {
-        // The PCjr has no colour select: its palette registers take the colours.
-        array_write(m, kArrayBorder, select & kCgaColourBackground);
-        if (info.layout == Layout::cga4) {
-          uint8_t colours[4];
-          cga_four_colours(m.read8(bda::kModeControl), select, colours);
-          for (uint8_t i = 0; i < 4; ++i) array_write(m, uint8_t(kArrayPalette + i), colours[i]);
-        } else if (info.layout == Layout::cga2) {
-          array_write(m, kArrayPalette + 1, select & kCgaColourBackground);
-        }
+        // The PCjr has no colour select: its palette registers take the colours, the
+        // background (the foreground in 640x200) for BH=0, the three colours for BH=1.
+        uint8_t colours[4];
+        cga_four_colours(m.read8(bda::kModeControl), select, colours);
+        if (r.bh() == 0) array_write(m, kArrayBorder, colours[0]);
+        if (r.bh() == 0 && info.layout == Layout::cga4) array_write(m, kArrayPalette, colours[0]);
+        if (r.bh() == 0 && info.layout == Layout::cga2) array_write(m, kArrayPalette + 1, colours[0]);
+        if (r.bh() == 1 && info.layout == Layout::cga4)
+          for (uint8_t i = 1; i < 4; ++i) array_write(m, uint8_t(kArrayPalette + i), colours[i]);
       }
       if (is_ega_plus(m) && known) {
         // Palette registers as the CGA colour select would show them.

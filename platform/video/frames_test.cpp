@@ -91,6 +91,32 @@ TEST(Frames, PcjrAndTandySixteenColoursInFourBanks) {
   }
 }
 
+TEST(Frames, PcjrCgaModesShowThroughItsPaletteRegisters) {
+  auto m = boot_machine(DisplayCard::pcjr);
+  int10(0x0004);
+  for (uint32_t y = 0; y < 200; ++y)
+    for (uint32_t x = 0; x < 320; x += 4) {
+      uint8_t b = 0;
+      for (uint32_t i = 0; i < 4; ++i) b = uint8_t(b << 2 | pattern(x + i, y, 2));
+      poke8(0xB800, uint16_t((y & 1) * 0x2000 + (y >> 1) * 80 + x / 4), b);
+    }
+  // The BIOS's colours of the CGA: background 0, then bright cyan, magenta and white; AH=0Bh
+  // changes the background (BH=0) and the three colours (BH=1) in the palette registers.
+  const struct {
+    uint16_t bx;
+    uint8_t colours[4];
+  } cases[] = {{0xFFFF, {0, 11, 13, 15}}, {0x0100, {0, 10, 12, 14}}, {0x0001, {1, 10, 12, 14}}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.bx);
+    if (c.bx != 0xFFFF) int10(0x0B00, c.bx);
+    expect_frame(render(*m), 200, [&](uint32_t x, uint32_t y) { return irgb_rgb(c.colours[pattern(x, y, 2)]); });
+  }
+  // Text: each attribute nibble through the palette (here the identity the BIOS loads).
+  int10(0x0003);
+  poke16(0xB800, 0, 0x1E20);  // a blank on blue
+  EXPECT_EQ(at(render(*m), 3, 3), irgb_rgb(1));
+}
+
 TEST(Frames, PcjrLeavesItsScreenOutOfTheMemoryItReports) {
   std::string dir = std::filesystem::temp_directory_path() / "vpc-pcjr-XXXXXX";
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
@@ -388,6 +414,13 @@ TEST(Frames, McgaCgaModesTakeTheirColoursFromItsCgaRegisters) {
     expect_size(f, 320, 200);
     expect_frame(f, 200, [&](uint32_t x, uint32_t y) { return test_dac_rgb(numbers[pattern(x, y, 2)]); });
   }
+  // Text blinks by its mode control bit 5: with it off, attribute bit 7 gives bright backgrounds.
+  int10(0x0003);
+  load_test_dac(*m);
+  poke16(0xB800, 0, 0x9F20);                           // a blank, background 9 with bit 7
+  EXPECT_EQ(at(render(*m), 3, 3), test_dac_rgb(0x01));  // blinking: background 1
+  out8(0x3D8, 0x09);
+  EXPECT_EQ(at(render(*m), 3, 3), test_dac_rgb(0x39));  // bright background 9 (EGA colour 39h)
   int10(0x0006);
   load_test_dac(*m);
   poke8(0xB800, 0x2000 + 80, 0x80);  // line 3, x 0

@@ -218,7 +218,8 @@ void render_ega_vga_text(const EgaVgaChips& c, const EgaVgaGeometry& g, const Vi
   bool show_cursor = !c.crtc.cursor_off() && cursor_on(frame);
   uint32_t font_a = c.seq.font_offset_a(), font_b = c.seq.font_offset_b();
   uint32_t pmask = c.plane_bytes - 1;
-  bool blinking = c.ac.blink();
+  // The MCGA blinks by its CGA mode control register, the others by the attribute controller.
+  bool blinking = c.card == DisplayCard::mcga ? (c.state.cga_mode & kCgaModeBlink) != 0 : c.ac.blink();
   bool line_graphics = c.ac.line_graphics();
   uint32_t underline_line = c.crtc.underline_line();
   uint32_t cursor_first = c.crtc.cursor_start(), cursor_last = c.crtc.cursor_end();
