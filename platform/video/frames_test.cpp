@@ -42,6 +42,18 @@ uint8_t pattern(uint32_t x, uint32_t y, uint32_t bits) {
 // Line y of the four-bank layouts (8 KB apart, line y in bank y mod 4).
 uint16_t quad_line(uint32_t y, uint32_t line_bytes) { return uint16_t((y & 3) * 0x2000 + (y >> 2) * line_bytes); }
 
+// The pattern in `bits` a pixel, leftmost pixel in the top bits, line y in bank y mod `banks`
+// (8 KB apart) of the CGA-style layouts at `segment`.
+void draw_packed(uint16_t segment, uint32_t width, uint32_t height, uint32_t bits, uint32_t banks) {
+  uint32_t line_bytes = width * bits / 8, per_byte = 8 / bits;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; x += per_byte) {
+      uint8_t b = 0;
+      for (uint32_t i = 0; i < per_byte; ++i) b = uint8_t(b << bits | pattern(x + i, y, bits));
+      poke8(segment, uint16_t((y % banks) * 0x2000 + (y / banks) * line_bytes + x / per_byte), b);
+    }
+}
+
 // The attribute controller's palette registers 0-15 := 0-15, so that colour v shows DAC v.
 void identity_attributes() {
   in8(0x3DA);
@@ -73,9 +85,7 @@ TEST(Frames, PcjrAndTandySixteenColoursInFourBanks) {
     if (card == DisplayCard::pcjr) {
       EXPECT_EQ(segment, 0x1800);
     }
-    for (uint32_t y = 0; y < 200; ++y)
-      for (uint32_t x = 0; x < 320; x += 2)
-        poke8(segment, uint16_t(quad_line(y, 160) + x / 2), uint8_t(pattern(x, y, 4) << 4 | pattern(x + 1, y, 4)));
+    draw_packed(segment, 320, 200, 4, 4);
     Frame f = render(*m);
     expect_size(f, 320, 200);
     expect_frame(f, 200, [&](uint32_t x, uint32_t y) { return irgb_rgb(palette[pattern(x, y, 4)]); });
@@ -94,12 +104,7 @@ TEST(Frames, PcjrAndTandySixteenColoursInFourBanks) {
 TEST(Frames, PcjrCgaModesShowThroughItsPaletteRegisters) {
   auto m = boot_machine(DisplayCard::pcjr);
   int10(0x0004);
-  for (uint32_t y = 0; y < 200; ++y)
-    for (uint32_t x = 0; x < 320; x += 4) {
-      uint8_t b = 0;
-      for (uint32_t i = 0; i < 4; ++i) b = uint8_t(b << 2 | pattern(x + i, y, 2));
-      poke8(0xB800, uint16_t((y & 1) * 0x2000 + (y >> 1) * 80 + x / 4), b);
-    }
+  draw_packed(0xB800, 320, 200, 2, 2);
   // The BIOS's colours of the CGA: background 0, then bright cyan, magenta and white; AH=0Bh
   // changes the background (BH=0) and the three colours (BH=1) in the palette registers.
   const struct {
@@ -195,9 +200,7 @@ TEST(Frames, PlantronicsTwoPlanesAndThe32KilobyteSetUp) {
     }
     indexed_write(0x3D4, reg, v);
   }
-  for (uint32_t y = 0; y < 200; ++y)
-    for (uint32_t x = 0; x < 320; x += 2)
-      poke8(0xB800, uint16_t(quad_line(y, 160) + x / 2), uint8_t(pattern(x, y, 4) << 4 | pattern(x + 1, y, 4)));
+  draw_packed(0xB800, 320, 200, 4, 4);
   f = render(*m);
   expect_size(f, 320, 200);
   expect_frame(f, 200, [](uint32_t x, uint32_t y) { return irgb_rgb(pattern(x, y, 4)); });
@@ -213,12 +216,7 @@ TEST(Frames, AttAndToshiba640x400InFourBanks) {
     auto m = boot_machine(c.card);
     int10(c.mode);
     EXPECT_EQ(peek8(0x40, 0x49), c.mode);
-    for (uint32_t y = 0; y < 400; ++y)
-      for (uint32_t x = 0; x < 640; x += 8) {
-        uint8_t b = 0;
-        for (uint32_t i = 0; i < 8; ++i) b = uint8_t(b << 1 | (pattern(x + i, y, 1)));
-        poke8(0xB800, uint16_t(quad_line(y, 80) + x / 8), b);
-      }
+    draw_packed(0xB800, 640, 400, 1, 4);
     Frame f = render(*m);
     expect_size(f, 640, 400);
     expect_frame(f, 400, [](uint32_t x, uint32_t y) { return pattern(x, y, 1) ? 0xFFFFFFu : 0u; });
@@ -395,12 +393,7 @@ TEST(Frames, McgaCgaModesTakeTheirColoursFromItsCgaRegisters) {
   Regs cyan = int10(0x1015, 0x000B);
   EXPECT_EQ(widen6(cyan.dh(), cyan.ch(), cyan.cl()), irgb_rgb(11));
   load_test_dac(*m);
-  for (uint32_t y = 0; y < 200; ++y)
-    for (uint32_t x = 0; x < 320; x += 4) {
-      uint8_t b = 0;
-      for (uint32_t i = 0; i < 4; ++i) b = uint8_t(b << 2 | pattern(x + i, y, 2));
-      poke8(0xB800, uint16_t((y & 1) * 0x2000 + (y >> 1) * 80 + x / 4), b);
-    }
+  draw_packed(0xB800, 320, 200, 2, 2);
   const struct {
     uint8_t mode_control, colour_select;
   } cases[] = {{0x2A, 0x30}, {0x2A, 0x21}, {0x2A, 0x05}, {0x2E, 0x1C}};

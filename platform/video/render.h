@@ -1,6 +1,8 @@
 // The renderer: turns an adapter's registers and video memory into the picture it shows at
 // its native resolution, and a text mode into character cells. It reads nothing else (no
-// BIOS variables), so modes programmed by hand show as they would on the card.
+// BIOS variables), so modes programmed by hand show as they would on the card. (Which card
+// a machine with two shows is the BIOS equipment word's choice: render_display, display.h.)
+// The 6845 cards' renderers are in render_6845.cpp, the EGA/VGA one in render.cpp.
 //
 // EGA/VGA geometry comes from the CRT controller: width = (display end + 1) characters of
 // 8 or 9 dots (graphics: 8 pixels, or 4 in 256-colour mode, attribute 10h bit 6); lines =
