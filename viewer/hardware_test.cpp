@@ -75,11 +75,29 @@ const Detection kDetections[] = {
     {"tseng", "cga ega_colour enhanced_display orchid_genoa svga_512k analog_display ps2_bios cpu_80386 no_snow", 0x3DA,
      0x08},
     {"none", "cpu_8086", 0x3DA, 0x08},
+    {"pcjr", "cga pcjr cpu_8086", 0x3DA, 0x08},
+    {"tandy", "cga cga_32k tandy cpu_8086", 0x3DA, 0x08},
+    {"plantronics", "cga cga_32k cpu_8086", 0x3DA, 0x08},
+    {"att", "cga cga_32k cpu_8086", 0x3DA, 0x08},
+    // The Toshiba's mark keeps it out of the 32 KB test.
+    {"toshiba", "cga toshiba cpu_80286", 0x3DA, 0x08},
+    {"incolor", "mono_equipment mono hercules incolor cpu_8086", 0x3BA, 0x80},
+    {"video7", "cga ega_colour enhanced_display v7_bios svga_512k analog_display ps2_bios cpu_80386 no_snow", 0x3DA,
+     0x08},
+    {"v7chip", "cga ega_colour enhanced_display v7_chip analog_display ps2_bios cpu_80386 no_snow", 0x3DA, 0x08},
+    {"orchid", "cga ega_colour enhanced_display orchid_genoa svga_512k analog_display ps2_bios cpu_80386 no_snow", 0x3DA,
+     0x08},
+    {"paradise256", "cga ega_colour enhanced_display paradise analog_display ps2_bios cpu_80386 no_snow", 0x3DA, 0x08},
+    {"ega-multisync", "cga ega_colour enhanced_display cpu_80286 no_snow", 0x3DA, 0x08},
+    {"vga-hercules", "cga mono ega_colour enhanced_display hercules analog_display ps2_bios cpu_80386 no_snow", 0x3DA,
+     0x08},
 };
+
+uint16_t memory_of(const char* machine) { return std::string(machine) == "pcjr" ? 128 : 640; }
 
 TEST(Detection, FlagsOfEveryProfile) {
   for (const Detection& d : kDetections) {
-    ViewerPc pc({.machine = d.machine});
+    ViewerPc pc({.machine = d.machine, .memory_kb = memory_of(d.machine)});
     EXPECT_EQ(hardware_flags().detection_pending, 1);
     detect_hardware();
     const HardwareFlags& h = hardware_flags();
@@ -108,7 +126,7 @@ TEST(Detection, ExactlyOneProcessorFlagPerClass) {
 
 TEST(Detection, ProbesPutBackWhatTheyTouch) {
   for (const Detection& d : kDetections) {
-    ViewerPc pc({.machine = d.machine});
+    ViewerPc pc({.machine = d.machine, .memory_kb = memory_of(d.machine)});
     const pc::DisplayCard card = pc.m->profile().card;
     const bool vga_class = pc::is_ega_vga_family(card);
     struct Word {
@@ -189,6 +207,15 @@ TEST(Requirements, EveryLetterOnTheProfilesOfTheEdgeCases) {
        "013ACDEFGJLMOPQRSW",
        {{'T', k800x600x256RequiredText}, {'U', k1024x768x2RequiredText}, {'V', k1024x768x16RequiredText}}},
       {"cga", "01ACK", {{'B', kPcjrRequiredText}, {'I', kPlantronicsRequiredText}, {'L', kAnalogRequiredText}}},
+      {"tandy", "01ABC", {{'I', kPlantronicsRequiredText}, {'K', kPlasmaRequiredText}}},
+      {"plantronics", "01ABCIK", {{'D', kEgaColourRequiredText}}},
+      {"toshiba", "01ACK", {{'B', kPcjrRequiredText}}},
+      {"video7", "013ACDEFGJLMOPQRSTUVW", {{'N', kIncolorRequiredText}, {'H', kHerculesRequiredText}}},
+      {"v7chip", "013ACDEFGJLMOPQW", {{'R', k640x400x256RequiredText}, {'U', k1024x768x2RequiredText}}},
+      {"orchid", "013ACDEFGJLMOPQRSTUVW", {{'B', kPcjrRequiredText}}},
+      {"paradise256", "013ACDEFGJLMOPQRW", {{'S', k640x480x256RequiredText}}},
+      {"incolor", "2HN", {{'A', kCgaRequiredText}}},
+      {"vga-hercules", "0123ACDEFGHJLMOW", {{'K', kPlasmaRequiredText}}},
   };
   const std::string letters = "0123ABCDEFGHIJKLMNOPQRSTUVW";
   for (const Requirements& c : cases) {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <new>
 
 #include "platform/machine/cpu.h"
 
@@ -38,13 +37,6 @@ uint16_t near_text(const char* text) {
 
 InitialisedData& initialised_data() { return near_record<InitialisedData>(kLayout.program_data); }
 ZeroData& zero_data() { return near_record<ZeroData>(kLayout.bss); }
-
-void place_initialised_data() {
-  uint8_t* area = near_bytes(kLayout.program_data, kInitialisedDataBytes);
-  if (!area) bad_near_pointer(kLayout.program_data, kInitialisedDataBytes);
-  std::memset(area, 0, kInitialisedDataBytes);
-  new (area) InitialisedData{};
-}
 
 void clear_zero_data() {
   uint8_t* area = near_bytes(kLayout.bss, kZeroDataBytes);

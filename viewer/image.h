@@ -31,13 +31,14 @@ namespace vumex {
 inline constexpr uint32_t kCodeBytes = 38'400;
 inline constexpr uint16_t kInitialisedDataBytes = 9'216;
 inline constexpr uint16_t kZeroDataBytes = 3'072;
-inline constexpr crt::Image kImage{
+// The sizes alone fix the layout.
+inline constexpr crt::Image kImageSizes{
     .start_up = crt::StartUp::own,
     .code_bytes = kCodeBytes,
     .data_bytes = kInitialisedDataBytes,
     .bss_bytes = kZeroDataBytes,
 };
-inline constexpr crt::Layout kLayout = crt::layout(kImage);
+inline constexpr crt::Layout kLayout = crt::layout(kImageSizes);
 static_assert(kLayout.valid);
 static_assert(kLayout.data_end % 16 == 0, "the initialised data ends on a paragraph");
 
@@ -89,6 +90,17 @@ struct InitialisedData {
 };
 static_assert(sizeof(InitialisedData) <= kInitialisedDataBytes, "the initialised data must fit its area");
 
+// The image: the initialised data as the program file holds it, placed at start-up.
+inline constexpr InitialisedData kInitialData{};
+inline constexpr crt::Image kImage{
+    .start_up = kImageSizes.start_up,
+    .code_bytes = kImageSizes.code_bytes,
+    .data_bytes = kImageSizes.data_bytes,
+    .bss_bytes = kImageSizes.bss_bytes,
+    .initial_data = &kInitialData,
+    .initial_data_bytes = sizeof(InitialisedData),
+};
+
 // The records of the zero data.
 struct ZeroData {
   NearBlockHeader heap_head;       // head of the near heap's free list (only `link` used)
@@ -108,8 +120,6 @@ static_assert(sizeof(ZeroData) <= kZeroDataBytes, "the zero data must fit its ar
 
 InitialisedData& initialised_data();
 ZeroData& zero_data();
-// What the program file holds as initialised data, placed where DOS's loader would put it.
-void place_initialised_data();
 // Zeroes the zero data (start-up step 7).
 void clear_zero_data();
 

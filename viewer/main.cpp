@@ -7,10 +7,7 @@
 namespace vumex {
 namespace {
 
-int entry() {
-  place_initialised_data();
-  start_up();
-}
+int entry() { start_up(); }
 
 }  // namespace
 }  // namespace vumex

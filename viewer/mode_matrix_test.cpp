@@ -10,7 +10,9 @@
 
 #include "platform/video/display.h"
 #include "platform/video/hardware.h"
+#include "platform/video/cga.h"
 #include "platform/video/render.h"
+#include "platform/video/vga_test_util.h"
 #include "viewer/draw_state.h"
 #include "viewer/hardware.h"
 #include "viewer/mode_setup.h"
@@ -23,54 +25,109 @@ namespace {
 
 using testing::ViewerPc;
 
-// The test's palette: 256 DAC colours, and 16 EgaColour values for the attribute registers.
-uint8_t dac_component(int i, int k) { return uint8_t((i * (7 + 6 * k) + 11 * k) & 63); }
+// The test's own palettes: the DAC colours of the display tests, 16 EgaColour values for
+// the EGA's attribute registers, 16 colour numbers for the PCjr and Tandy, and the InColor's.
 constexpr uint8_t kEgaColours[16] = {0x00, 0x3F, 0x24, 0x12, 0x09, 0x2D, 0x1B, 0x36,
                                      0x07, 0x38, 0x14, 0x0A, 0x31, 0x26, 0x13, 0x2A};
+constexpr uint8_t kColourNumbers[17] = {0, 9, 10, 11, 12, 13, 14, 15, 1, 2, 3, 4, 5, 6, 7, 8, 0};
 
-uint32_t widen6(uint8_t r, uint8_t g, uint8_t b) {
-  auto w = [](uint8_t v) { return uint32_t(v * 4 + v / 16); };
-  return w(r) << 16 | w(g) << 8 | w(b);
+enum class Colours { dac, mcga_two_colours, mcga_cga, ega350, ega200, ega_mono, cga, irgb, pcjr, incolor, mono };
+
+bool has_dac(pc::DisplayCard card) {
+  using pc::DisplayCard;
+  return pc::is_ega_vga_family(card) && card != DisplayCard::ega && card != DisplayCard::ega64 &&
+         card != DisplayCard::ega_mono && card != DisplayCard::ega_multisync;
 }
 
-enum class Colours { dac, ega350, ega200, ega_mono, cga4, cga2, mono };
+constexpr uint8_t kMcgaMode4 = 0x2A;
+constexpr uint8_t kMcgaMode6 = 0x1E;
 
-// Loads the test's palette into the adapter through its ports; returns how the display
-// turns a pixel's colour into RGB.
-Colours load_test_palette(pc::DisplayCard card, uint16_t letter) {
-  const bool dac = card == pc::DisplayCard::vga || card == pc::DisplayCard::paradise || card == pc::DisplayCard::mcga;
-  if (card == pc::DisplayCard::cga) {
-    pc::out8(0x3D8, letter == 'A' ? 0x0A : 0x1A);  // graphics in colour (palette 0/1), or 640 dots
-    pc::out8(0x3D9, letter == 'A' ? 0x31 : 0x0E);  // palette 1 bright on blue; yellow ink
-    return letter == 'A' ? Colours::cga4 : Colours::cga2;
+void set_attributes(const uint8_t* values) {
+  pc::in8(0x3DA);
+  pc::in8(0x3BA);
+  for (uint8_t i = 0; i < 16; ++i) {
+    pc::out8(0x3C0, i);
+    pc::out8(0x3C0, values[i]);
   }
-  if (card == pc::DisplayCard::hercules) return Colours::mono;
-  if (card != pc::DisplayCard::mcga) {
-    pc::in8(0x3DA);
-    pc::in8(0x3BA);
-    for (uint8_t i = 0; i < 16; ++i) {
-      pc::out8(0x3C0, i);
-      pc::out8(0x3C0, dac ? i : kEgaColours[i]);
+  pc::out8(0x3C0, 0x14);  // colour select (a VGA's; an EGA has no such register)
+  pc::out8(0x3C0, 0);
+  pc::out8(0x3C0, 0x20);
+}
+
+// Loads the test's palette into the adapter; returns how the display turns a pixel's
+// colour into RGB. The CGA's colour registers get known values too.
+Colours load_test_palette(ViewerPc& pc, uint16_t letter) {
+  using pc::DisplayCard;
+  DisplayCard card = pc.m->profile().card;
+  // With the monochrome equipment chosen, a Hercules card shows (also the one beside a VGA).
+  if (hardware_flags().mono_equipment && hardware_flags().hercules && card != DisplayCard::incolor)
+    card = DisplayCard::hercules;
+  const bool cga_mode = letter == 'A' || letter == 'C';
+  switch (card) {
+    case DisplayCard::hercules: return Colours::mono;
+    case DisplayCard::incolor: {
+      if (letter == 'H') return Colours::mono;
+      pc::cli();
+      pc::out8(0x3B4, 0x17);
+      pc::out8(0x3B5, 0x1F);
+      pc::out8(0x3B4, 0x1C);
+      pc::in8(0x3B5);
+      for (uint8_t v : kEgaColours) pc::out8(0x3B5, v);
+      pc::sti();
+      return Colours::incolor;
     }
-    if (dac) {
-      pc::out8(0x3C0, 0x14);  // colour select
-      pc::out8(0x3C0, 0);
+    case DisplayCard::tandy:
+      if (cga_mode) break;  // the Tandy's CGA modes take the CGA's colour registers
+      [[fallthrough]];
+    case DisplayCard::pcjr: {
+      const uint16_t buffer = near_alloc_or_die(17);
+      std::memcpy(near_bytes(buffer, 17), kColourNumbers, 17);
+      pc::Regs r;
+      r.ax = 0x1002;
+      r.es = data_segment();
+      r.dx = buffer;
+      pc::intr(0x10, r);
+      return Colours::pcjr;
     }
-    pc::out8(0x3C0, 0x20);
+    case DisplayCard::mcga:
+      // No attribute controller to load: the DAC, and in the CGA modes the CGA's registers.
+      pc::testing_video::load_test_dac(*pc.m);
+      if (letter == 'O') return Colours::mcga_two_colours;
+      if (!cga_mode) return Colours::dac;
+      pc::out8(0x3D8, letter == 'A' ? kMcgaMode4 : kMcgaMode6);
+      pc::out8(0x3D9, letter == 'A' ? 0x31 : 0x0E);
+      return Colours::mcga_cga;
+    default: break;
   }
-  if (dac) {
-    pc::out8(0x3C8, 0);
-    for (int i = 0; i < 256; ++i)
-      for (int k = 0; k < 3; ++k) pc::out8(0x3C9, dac_component(i, k));
+  if (has_dac(card)) {
+    static constexpr uint8_t kIdentity[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    set_attributes(kIdentity);
+    pc::testing_video::load_test_dac(*pc.m);
     return Colours::dac;
   }
-  if (card == pc::DisplayCard::ega_mono) return Colours::ega_mono;
-  return std::string("ACDJ").find(char(letter)) != std::string::npos ? Colours::ega200 : Colours::ega350;
+  if (pc::is_ega_vga_family(card)) {
+    set_attributes(kEgaColours);
+    if (card == DisplayCard::ega_mono) return Colours::ega_mono;
+    return std::string("ACDJ").find(char(letter)) != std::string::npos ? Colours::ega200 : Colours::ega350;
+  }
+  // The CGA and its 32 KB relatives.
+  if (cga_mode) {
+    pc::out8(0x3D8, letter == 'A' ? 0x0A : 0x1A);  // graphics in colour (palette 0/1), or 640 dots
+    pc::out8(0x3D9, letter == 'A' ? 0x31 : 0x0E);  // palette 1 bright on blue; yellow ink
+    return Colours::cga;
+  }
+  return letter == 'K' ? Colours::mono : Colours::irgb;
 }
 
 uint32_t expected_rgb(Colours colours, uint8_t c) {
+  uint8_t numbers[4] = {};
   switch (colours) {
-    case Colours::dac: return widen6(dac_component(c, 0), dac_component(c, 1), dac_component(c, 2));
+    case Colours::dac: return pc::testing_video::test_dac_rgb(c);
+    case Colours::mcga_two_colours: return pc::testing_video::test_dac_rgb(c ? 0x3F : 0);  // the BIOS's registers
+    case Colours::mcga_cga:
+      if (current_mode().mode_bits == 1) return pc::testing_video::test_dac_rgb(c ? 0x0E : 0);
+      pc::cga_four_colours(kMcgaMode4, 0x31, numbers);
+      return pc::testing_video::test_dac_rgb(numbers[c & 3]);
     case Colours::ega350: return pc::ega_colour_rgb(kEgaColours[c & 15]);
     case Colours::ega200: {
       const uint8_t e = kEgaColours[c & 15];
@@ -81,11 +138,16 @@ uint32_t expected_rgb(Colours colours, uint8_t c) {
       const uint8_t e = kEgaColours[c & 15];
       return kLevels[(e >> 3 & 1) | (e >> 3 & 2)];
     }
-    case Colours::cga4: {
-      static constexpr uint8_t kColours[4] = {1, 11, 13, 15};
-      return pc::irgb_rgb(kColours[c & 3]);
-    }
-    case Colours::cga2: return pc::irgb_rgb(c ? 14 : 0);
+    case Colours::cga:
+      // Mode 4: background 1, bright cyan, magenta, white; mode 6: the ink on black.
+      if (current_mode().mode_bits == 2) {
+        static constexpr uint8_t kFour[4] = {1, 11, 13, 15};
+        return pc::irgb_rgb(kFour[c & 3]);
+      }
+      return pc::irgb_rgb(c ? 14 : 0);
+    case Colours::irgb: return pc::irgb_rgb(c);
+    case Colours::pcjr: return pc::irgb_rgb(kColourNumbers[c & 15]);
+    case Colours::incolor: return pc::ega_colour_rgb(kEgaColours[c & 15]);
     case Colours::mono: return c ? 0xFFFFFF : 0;
   }
   return 0;
@@ -139,23 +201,27 @@ struct Written {
 void check_letter(ViewerPc& pc, uint16_t letter) {
   set_video_mode_by_letter(letter);
   select_mode(letter);
-  const pc::DisplayCard card = pc.m->profile().card;
   const CurrentMode& m = current_mode();
   const DrawState& d = draw_state();
   const uint32_t width = d.scr_right + 1u, height = d.scr_top + 1u;
   const bool unchained = m.interleave == kUnchainedInterleave;
   const uint32_t line_bytes = unchained ? width : (width + m.ppb_mask) >> m.ppb_shift;
-  const Colours colours = load_test_palette(card, letter);
+  const Colours colours = load_test_palette(pc, letter);
 
   std::vector<uint16_t> lines = {uint16_t(height - 1), 0, uint16_t(height / 2)};
+  bool crossing = false;
   if (!hardware_flags().paradise)
-    for (uint16_t y = 0; y < height; ++y) {
+    for (uint16_t y = 0; y < height && !crossing; ++y) {
       const LineAddress a = line_address(y);
       if (uint32_t(a.offset) + line_bytes > 0x10000) {
         lines.push_back(y);  // its bytes run into the next bank
-        break;
+        crossing = true;
       }
     }
+  // A frame over 64 KB in 64 KB banks has such a line (unless its lines divide the bank).
+  if (m.screen_bytes == 0 && !hardware_flags().paradise && 0x10000 % line_bytes != 0) {
+    EXPECT_TRUE(crossing);
+  }
   std::vector<Written> written;
   int n = 0;
   for (uint16_t y : lines) {
@@ -188,23 +254,47 @@ void check_letter(ViewerPc& pc, uint16_t letter) {
   }
 }
 
-TEST(ModeMatrix, EveryUsableGraphicsLetterShowsThePattern) {
-  struct Profile {
-    const char* machine;
-    const char* letters;  // those its set-up can show here (K needs an AT&T or Toshiba BIOS)
-  } profiles[] = {
-      {"vga", "ACDEFGJLMOW"}, {"paradise", "ACDEFGJLMOPQRSW"}, {"mcga", "L"}, {"ega", "ACDEFGJ"},
-      {"ega64", "ACDEFJ"},    {"ega-mono", "E"},               {"cga", "AC"}, {"hercules", "H"},
-  };
-  for (const Profile& p : profiles) {
-    for (const char* l = p.letters; *l; ++l) {
-      SCOPED_TRACE(std::string(p.machine) + " " + *l);
-      ViewerPc pc({.machine = p.machine});
-      ASSERT_EQ(check_mode_requirements(uint8_t(*l)), 0);
-      check_letter(pc, uint8_t(*l));
-    }
+struct MatrixProfile {
+  const char* machine;
+  // The usable letters, but for those whose mode the card's BIOS does not have (the
+  // requirements cannot tell a CGA-compatible card's modes apart): K needs an AT&T or
+  // Toshiba BIOS, I a Plantronics card, M and O by hand a multisync display.
+  const char* letters;
+};
+
+class ModeMatrix : public ::testing::TestWithParam<MatrixProfile> {};
+
+TEST_P(ModeMatrix, EveryUsableGraphicsLetterShowsThePattern) {
+  const MatrixProfile& p = GetParam();
+  for (const char* l = p.letters; *l; ++l) {
+    SCOPED_TRACE(std::string(p.machine) + " " + *l);
+    const uint16_t kb = std::string(p.machine) == "pcjr" ? 128 : 640;
+    ViewerPc pc({.machine = p.machine, .memory_kb = kb});
+    ASSERT_EQ(check_mode_requirements(uint8_t(*l)), 0);
+    check_letter(pc, uint8_t(*l));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ModeMatrix,
+                         ::testing::Values(MatrixProfile{"vga", "ACDEFGJLMOW"}, MatrixProfile{"mcga", "ACLO"},
+                                           MatrixProfile{"ega", "ACDEFGJ"}, MatrixProfile{"ega64", "ACDEFJ"},
+                                           MatrixProfile{"ega-mono", "E"}, MatrixProfile{"ega-multisync", "ACDEFGJMO"},
+                                           MatrixProfile{"cga", "AC"}, MatrixProfile{"hercules", "H"},
+                                           MatrixProfile{"incolor", "HN"}, MatrixProfile{"pcjr", "ABC"},
+                                           MatrixProfile{"tandy", "ABC"}, MatrixProfile{"plantronics", "ABCI"},
+                                           MatrixProfile{"att", "ACK"}, MatrixProfile{"toshiba", "ACK"},
+                                           MatrixProfile{"paradise", "ACDEFGJLMOPQRSW"},
+                                           MatrixProfile{"paradise256", "ACDEFGJLMOPQRW"},
+                                           MatrixProfile{"video7", "ACDEFGJLMOPQRSTUVW"},
+                                           MatrixProfile{"v7chip", "ACDEFGJLMOPQW"},
+                                           MatrixProfile{"orchid", "ACDEFGJLMOPQRSTUVW"},
+                                           MatrixProfile{"vga-hercules", "ACDEFGHJLMOW"}),
+                         [](const ::testing::TestParamInfo<MatrixProfile>& profile) {
+                           std::string name = profile.param.machine;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace vumex

@@ -40,8 +40,8 @@ TEST(ModeSetup, HerculesGraphicsByHand) {
 }
 
 TEST(ModeSetup, The32KbCgaModeDoublesTheGraphicsParameters) {
-  // A CGA without a Tandy or PCjr BIOS takes letter B by hand.
-  ViewerPc pc({.machine = "cga"});
+  // A 32 KB CGA without a Tandy or PCjr BIOS takes letter B by hand.
+  ViewerPc pc({.machine = "plantronics"});
   PortSpy spy(*pc.m, 0x3B0, 0x3DF);
   set_video_mode_by_letter('B');
   // The INT 1Dh table's graphics group: 38 28 2D 0A 7F 06 64 70 02 01 06 07 00 00 00 00.
@@ -99,8 +99,9 @@ TEST(SetBank, TheRegistersOfEachCardWithInterruptsOffThroughout) {
     uint16_t bank;
     std::vector<PortSpy::Write> writes;
   } cases[] = {
-      {"tseng", 9, {{0x3CD, 0x49, false}}},  // ORCHID/GENOA: the same bank for reading and writing
-      {"tseng", 2, {{0x3CD, 0x52, false}}},
+      {"orchid", 9, {{0x3CD, 0x49, false}}},  // the same bank for reading and writing
+      {"orchid", 2, {{0x3CD, 0x52, false}}},
+      {"tseng", 9, {{0x3CD, 0x49, false}}},  // taken for an ORCHID/GENOA card
       {"paradise", 15, {{0x3CE, 0x0F, false}, {0x3CF, 0x05, false}, {0x3CE, 0x09, false}, {0x3CF, 0x0F, false}}},
       {"vga", 7, {}},  // no card to switch
   };
@@ -117,9 +118,8 @@ TEST(SetBank, TheRegistersOfEachCardWithInterruptsOffThroughout) {
 }
 
 TEST(SetBank, VideoSevenBitsSpreadOverThreeRegisters) {
-  ViewerPc pc;
+  ViewerPc pc({.machine = "video7"});
   detect_hardware();
-  hardware_flags().v7_bios = 1;
   auto misc_bit5 = [] { return (pc::in8(0x3CC) & 0x20) != 0; };
   PortSpy spy(*pc.m, 0x3B0, 0x3DF);
   set_bank(4);
@@ -140,18 +140,25 @@ TEST(SetBank, VideoSevenBitsSpreadOverThreeRegisters) {
 }
 
 TEST(ModeSetup, EquipmentSwitchesFollowTheLetters) {
-  ViewerPc pc({.machine = "hercules"});
-  detect_hardware();
-  EXPECT_EQ(hardware_flags().mono_equipment, 1);
-  set_color_equipment();
-  EXPECT_EQ(pc::peek8(0x40, 0x10) & 0x30, 0x20);
-  EXPECT_EQ(hardware_flags().status_port, kColourStatusPort);
-  EXPECT_EQ(hardware_flags().retrace_bit, kColourRetraceBit);
+  // A VGA with a Hercules card beside it: letter 2 after a colour mode, then back.
+  ViewerPc pc({.machine = "vga-hercules"});
+  set_video_mode_by_letter('1');
+  EXPECT_EQ(pc::peek8(0x40, 0x10) & 0x30, 0x00);  // the VGA's own: not monochrome, left as it is
+  EXPECT_EQ(hardware_flags().mono_equipment, 0);
   set_video_mode_by_letter('2');
   EXPECT_EQ(pc::peek8(0x40, 0x10) & 0x30, 0x30);
+  EXPECT_EQ(hardware_flags().mono_equipment, 1);
   EXPECT_EQ(hardware_flags().status_port, kMonoStatusPort);
   EXPECT_EQ(hardware_flags().retrace_bit, kHerculesRetraceBit);
   EXPECT_EQ(pc::peek8(0x40, 0x49), 7);
+  set_video_mode_by_letter('A');
+  EXPECT_EQ(pc::peek8(0x40, 0x10) & 0x30, 0x20);
+  EXPECT_EQ(hardware_flags().status_port, kColourStatusPort);
+  EXPECT_EQ(hardware_flags().retrace_bit, kColourRetraceBit);
+  // Detection follows the word at every call; a plain monochrome card has no retrace bit.
+  ViewerPc mda({.machine = "mda"});
+  detect_hardware();
+  EXPECT_EQ(hardware_flags().retrace_bit, 0);
 }
 
 TEST(ModeSetup, RetraceWaitsEndAtOnceWithoutARetraceAndGiveUpOnAStuckBit) {

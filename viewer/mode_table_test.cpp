@@ -43,12 +43,12 @@ TEST(LineTable, TheExamplesOfEachLayout) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(from_top(i).offset, expected[i]);
     EXPECT_EQ(current_mode().screen_bytes, 32406);
   }
-  {
-    // 64 KB banks (tseng is taken for an ORCHID/GENOA card).
-    ViewerPc pc({.machine = "tseng"});
+  for (const char* machine : {"orchid", "video7"}) {
+    // 64 KB banks.
+    ViewerPc pc({.machine = machine});
     select_mode('S');
-    EXPECT_EQ(from_top(102), (LineAddress{0xFF00, 0}));
-    EXPECT_EQ(from_top(103), (LineAddress{0x0180, 1}));
+    EXPECT_EQ(from_top(102), (LineAddress{0xFF00, 0})) << machine;
+    EXPECT_EQ(from_top(103), (LineAddress{0x0180, 1})) << machine;
     EXPECT_EQ(current_mode().screen_bytes, 0);
   }
   {
@@ -128,6 +128,16 @@ TEST(SelectMode, HeightsFromTheBios) {
   }
 }
 
+TEST(SelectMode, ThePcjrsScreenIsItsCpuPage) {
+  ViewerPc pc({.machine = "pcjr", .memory_kb = 128});
+  set_video_mode_by_letter('B');
+  select_mode('B');
+  const uint16_t page = uint16_t((pc::peek8(0x40, 0x8A) & 0x38) * 0x80);
+  EXPECT_NE(page, 0xB800);
+  EXPECT_EQ(plane_state().video_segment, page);
+  EXPECT_EQ(plane_state().base_video_segment, page);
+}
+
 TEST(SelectMode, PixelValuesAndTheStateItResets) {
   ViewerPc pc({.machine = "ega"});
   struct Case {
@@ -197,7 +207,8 @@ TEST(ModeChoice, LettersOfTheBiosModes) {
       {"vga", 0x0F, 'E'},      {"ega64", 0x10, 'F'},    {"ega", 0x10, 'G'},  {"vga", 0x11, 'O'},  {"vga", 0x12, 'M'},
       {"vga", 0x13, 'L'},      {"vga", 0x40, 'K'},      {"vga", 0x74, 'K'},  {"vga", 0x08, kNoModeLetter},
       {"vga", 0x66, kNoModeLetter}, {"paradise", 0x5F, 'S'}, {"paradise", 0x59, 'P'}, {"paradise", 0x13, 'L'},
-      {"tseng", 0x2E, 'S'},    {"tseng", 0x29, 'Q'},    {"vga", 0x93, 'L'},
+      {"orchid", 0x2E, 'S'},   {"orchid", 0x29, 'Q'},   {"vga", 0x93, 'L'},    {"video7", 0x66, 'R'},
+      {"v7chip", 0x66, 'P'},   {"video7", 0x63, 'U'},   {"v7chip", 0x63, kNoModeLetter},
   };
   for (const Case& c : cases) {
     ViewerPc pc({.machine = c.machine});

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/video/display.h"
+#include "platform/video/render.h"
 #include "viewer/mode_setup.h"
 #include "viewer/mode_table.h"
 #include "viewer/picture.h"
@@ -382,9 +384,8 @@ TEST(EgaPalette, TheDirectBiosAndIncolorPaths) {
   }
   {
     // The InColor card's palette register, restarted by a read, takes the 16 values.
-    ViewerPc pc({.machine = "hercules"});
-    use_mode('H');
-    hardware_flags().incolor = 1;
+    ViewerPc pc({.machine = "incolor"});
+    use_mode('N');
     for (int i = 0; i < 16; ++i) palette_state().ega_palette_shadow[i] = uint8_t(0x30 + i);
     PortSpy spy(*pc.m, 0x3B0, 0x3DF);
     set_ega_palette();
@@ -393,6 +394,15 @@ TEST(EgaPalette, TheDirectBiosAndIncolorPaths) {
     EXPECT_EQ(spy.writes, expected);
     EXPECT_EQ(spy.count(0x3B5, true), 1u);
     for (const PortSpy::Write& w : spy.writes) EXPECT_FALSE(w.interrupts);
+    // What the display shows: planes 0 and 2 set give colour 5, through the palette.
+    select_first_plane();
+    pc::poke8(0xB000, 0, 0x80);
+    select_next_plane();
+    select_next_plane();
+    pc::poke8(0xB000, 0, 0x80);
+    pc::Frame frame;
+    ASSERT_TRUE(pc::render_display(*pc.m, frame));
+    EXPECT_EQ(frame.pixels[0], pc::ega_colour_rgb(0x35));
   }
 }
 

@@ -96,7 +96,6 @@ struct ViewerPc {
     std::string error;
     EXPECT_TRUE(pc::start_dos_process(*m, "VUMEX", o.tail, error, kLayout.block_paragraphs)) << error;
     crt::start_image(kImage);
-    place_initialised_data();
     if (o.set_up) tail = set_up_memory();
   }
   ~ViewerPc() {
