@@ -7,9 +7,9 @@ namespace vumex {
 
 struct DrawState {
   uint8_t raster_op = 0;     // 0 replace, 1 exclusive-or; 0 whenever a mode becomes current
-  uint8_t draw_colour = 0;   // what plot_pixel and fill_rect write; 1 whenever a mode becomes current
   int16_t pen_x = 0;         // the corner get_image, draw_scaled and blit_picture work from
   int16_t pen_y = 0;
+  uint8_t draw_colour = 0;   // what plot_pixel and fill_rect write; 1 whenever a mode becomes current
   uint16_t win_left = 0;     // the window, inclusive
   uint16_t win_bottom = 0;
   uint16_t win_right = 0;

@@ -151,8 +151,8 @@ void probe_super_vga(HardwareFlags& hw) {
   }
 }
 
-// Steps 6 and 7: the PS/2 functionality table, the display combination and the super-VGA
-// cards. Returns false when the analog tests do not apply (go on with step 8).
+// The PS/2 functionality table; with mode 13h listed, the display combination and, on an
+// analog display, the super-VGA cards (the first card found ends those tests).
 void probe_functionality(HardwareFlags& hw) {
   uint8_t* buffer = zero_data().functionality_buffer;
   pc::Regs r;

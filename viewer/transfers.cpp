@@ -13,21 +13,6 @@ namespace vumex {
 
 namespace {
 
-// Copies one unit (1, 2 or 4 bytes), byte by byte through the bus when either side is not
-// plain RAM (video memory, ROM).
-void move_unit(uint32_t from, uint32_t to, uint32_t bytes) {
-  pc::Machine& m = pc::machine();
-  const uint8_t* source = m.ram_view(from, bytes);
-  uint8_t* destination = m.ram_view(to, bytes);
-  if (source && destination) {
-    std::memcpy(destination, source, bytes);
-    return;
-  }
-  uint8_t unit[4];
-  for (uint32_t i = 0; i < bytes; ++i) unit[i] = m.read8(from + i);
-  for (uint32_t i = 0; i < bytes; ++i) m.write8(to + i, unit[i]);
-}
-
 // Whether a copy in the given direction reads every byte before it is overwritten: then
 // the result is that of one block move.
 bool one_block(uint32_t from, uint32_t to, uint32_t count, bool upward) {
@@ -35,6 +20,8 @@ bool one_block(uint32_t from, uint32_t to, uint32_t count, bool upward) {
   return upward ? to <= from : to >= from;
 }
 
+// Copies count bytes as one move (read all, then write), through the bus when either side
+// is not plain RAM (video memory, ROM).
 void block_move(uint32_t from, uint32_t to, uint32_t count) {
   pc::Machine& m = pc::machine();
   const uint8_t* source = m.ram_view(from, count);
@@ -76,15 +63,15 @@ void move_up(uint32_t from, uint32_t to, uint32_t count, bool double_words) {
   if (one_block(from, to, count, true)) return block_move(from, to, count);
   // An odd first byte alone, then words, or on a 386 an odd word alone and double words.
   if (count & 1) {
-    move_unit(from++, to++, 1);
+    block_move(from++, to++, 1);
     --count;
   }
   if (wide_moves(double_words) && (count & 2)) {
-    move_unit(from, to, 2);
+    block_move(from, to, 2);
     from += 2, to += 2, count -= 2;
   }
   const uint32_t unit = wide_moves(double_words) ? 4 : 2;
-  for (uint32_t i = 0; i < count; i += unit) move_unit(from + i, to + i, unit);
+  for (uint32_t i = 0; i < count; i += unit) block_move(from + i, to + i, unit);
 }
 
 void move_down(uint32_t from, uint32_t to, uint32_t count, bool double_words) {
@@ -93,14 +80,14 @@ void move_down(uint32_t from, uint32_t to, uint32_t count, bool double_words) {
   // The same from the end: the odd byte and the odd word are the last ones.
   if (count & 1) {
     --count;
-    move_unit(from + count, to + count, 1);
+    block_move(from + count, to + count, 1);
   }
   if (wide_moves(double_words) && (count & 2)) {
     count -= 2;
-    move_unit(from + count, to + count, 2);
+    block_move(from + count, to + count, 2);
   }
   const uint32_t unit = wide_moves(double_words) ? 4 : 2;
-  for (uint32_t i = count; i >= unit; i -= unit) move_unit(from + i - unit, to + i - unit, unit);
+  for (uint32_t i = count; i >= unit; i -= unit) block_move(from + i - unit, to + i - unit, unit);
 }
 
 void near_move(uint16_t source, uint16_t destination, uint16_t count) {
