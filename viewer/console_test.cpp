@@ -1,5 +1,7 @@
 #include "viewer/console.h"
 
+#include "platform/video/display.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +10,7 @@
 #include "viewer/draw_state.h"
 #include "viewer/mode_setup.h"
 #include "viewer/mode_table.h"
+#include "viewer/palette.h"
 #include "viewer/picture.h"
 #include "viewer/test_machine.h"
 
@@ -167,6 +170,53 @@ TEST(Console, GlyphsInGraphicsModesAreTheRomFontsPixels) {
       }
     }
     EXPECT_EQ(plane_state().current_plane, k.letter == 'G' ? kNoPlane : 0);
+  }
+}
+
+// The glyph as the display shows it, in every memory organisation: its set pixels in one
+// colour, the others in another.
+TEST(Console, GlyphsShowInEveryOrganisation) {
+  struct Case {
+    const char* machine;
+    uint16_t letter;
+  } cases[] = {
+      {"cga", 'C'},        {"cga", 'A'},          {"pcjr", 'B'},    {"plantronics", 'I'}, {"ega64", 'F'},
+      {"ega", 'E'},        {"vga", 'M'},          {"vga", 'L'},     {"hercules", 'H'},    {"incolor", 'N'},
+      {"att", 'K'},        {"orchid", 'S'},       {"video7", 'T'},  {"video7", 'V'},      {"paradise", 'S'},
+      {"vga", 'J'},        {"vga", 'D'},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.machine) + " " + char(k.letter));
+    ViewerPc pc({.machine = k.machine, .memory_kb = uint16_t(std::string(k.machine) == "pcjr" ? 128 : 640)});
+    const std::vector<uint8_t> glyph = rom_glyph('W');
+    use_mode(k.letter);
+    // The console writes colour 255 in the 256-colour modes: black in the BIOS's palette.
+    if (current_mode().colour_mask == 255) load_builtin_palette();
+    const uint8_t row = uint8_t(console_state().bottom_row - 1), column = uint8_t(console_state().right_column - 1);
+    set_text_cursor(row, column);
+    write("W");
+    pc::Frame frame;
+    ASSERT_TRUE(pc::render_display(*pc.m, frame));
+    const uint32_t x0 = column * 8u, y0 = row * 8u;
+    uint32_t ink = 0, paper = 0;
+    bool seen_ink = false, seen_paper = false;
+    for (uint32_t y = 0; y < 8; ++y)
+      for (uint32_t x = 0; x < 8; ++x) {
+        const uint32_t colour = frame.pixels[(y0 + y) * frame.width + x0 + x];
+        if (glyph[y] & (0x80 >> x)) {
+          if (!seen_ink) ink = colour;
+          seen_ink = true;
+        } else {
+          if (!seen_paper) paper = colour;
+          seen_paper = true;
+        }
+      }
+    ASSERT_NE(ink, paper);
+    for (uint32_t y = 0; y < 8; ++y)
+      for (uint32_t x = 0; x < 8; ++x) {
+        const bool set = glyph[y] & (0x80 >> x);
+        ASSERT_EQ(frame.pixels[(y0 + y) * frame.width + x0 + x], set ? ink : paper) << x << "," << y;
+      }
   }
 }
 
