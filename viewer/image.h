@@ -54,6 +54,12 @@ inline constexpr const char* kDosTexts[] = {
     kIncolorRequiredText, k480LineRequiredText, k800x600RequiredTextP, k800x600RequiredTextQ,
     k640x400x256RequiredText, k640x480x256RequiredText, k800x600x256RequiredText, k1024x768x2RequiredText,
     k1024x768x16RequiredText, kAnalogMonitorRequiredText, kInvalidModeText,
+    kModeDescriptions[0], kModeDescriptions[1], kModeDescriptions[2], kModeDescriptions[3], kModeDescriptions[4],
+    kModeDescriptions[5], kModeDescriptions[6], kModeDescriptions[7], kModeDescriptions[8], kModeDescriptions[9],
+    kModeDescriptions[10], kModeDescriptions[11], kModeDescriptions[12], kModeDescriptions[13], kModeDescriptions[14],
+    kModeDescriptions[15], kModeDescriptions[16], kModeDescriptions[17], kModeDescriptions[18], kModeDescriptions[19],
+    kModeDescriptions[20], kModeDescriptions[21], kModeDescriptions[22], kModeDescriptions[23], kModeDescriptions[24],
+    kModeDescriptions[25], kModeDescriptions[26],
 };
 inline constexpr std::size_t kDosTextCount = std::size(kDosTexts);
 

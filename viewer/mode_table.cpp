@@ -23,35 +23,6 @@ constexpr uint32_t kBankBytes = 0x10000;
 constexpr uint32_t kParadiseStepBytes = 0x1000;
 constexpr uint16_t kInterleaveBankBytes = 0x2000;
 
-constexpr const char* kDescriptions[kGraphicsLetters + kTextLetters] = {
-    "CGA 4 color",
-    "PCjr/Tandy 16 color",
-    "CGA 640x200 2 color",
-    "EGA 640x200 16 color",
-    "EGA 640x350 2 color",
-    "EGA 640x350 4 color",
-    "EGA 640x350 16 color",
-    "Hercules 720x348 2 color",
-    "Plantronics 16 color",
-    "EGA 320x200 16 color",
-    "AT&T/Toshiba 640x400 2 color",
-    "VGA/MCGA 320x200 256 color",
-    "VGA 640x480 16 color",
-    "Hercules InColor 720x348 16 color",
-    "VGA/MCGA 640x480 2 color",
-    "EGA/VGA 800x600 2 color",
-    "EGA/VGA 800x600 16 color",
-    "S-VGA 640x400 256 color",
-    "S-VGA 640x480 256 color",
-    "S-VGA 800x600 256 color",
-    "S-VGA 1024x768 2 color",
-    "S-VGA 1024x768 16 color",
-    "VGA 360x480 256 color",
-    "40x25 16 color text",
-    "80x25 16 color text",
-    "80x25 B&W text",
-    "EGA 80x43, VGA 80x50 16 color text",
-};
 
 int row_index(uint16_t letter) {
   return letter >= 'A' && letter <= 'W' ? letter - 'A' : kGraphicsLetters + (letter - '0');
@@ -102,8 +73,8 @@ const uint8_t organisation_table[kGraphicsLetters] = {
     0, 0, 0, 2, 3, 3, 2, 0, 1, 2, 0, 0, 2, 4, 2, 2, 2, 0, 0, 0, 2, 2, 2,
 };
 
-const char* mode_description(uint8_t letter) {
-  return is_mode_letter(letter) ? kDescriptions[row_index(letter)] : "";
+uint16_t mode_description(uint16_t letter) {
+  return is_mode_letter(letter) ? near_text(kModeDescriptions[row_index(letter)]) : 0;
 }
 
 CurrentMode& current_mode() { return initialised_data().mode; }

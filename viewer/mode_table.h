@@ -23,8 +23,37 @@ inline constexpr int kTextLetters = 4;       // 0-3
 extern const VideoModeRow mode_table[kGraphicsLetters + kTextLetters];
 // `MemoryOrganisation` of each graphics letter A-W (text letters take 0).
 extern const uint8_t organisation_table[kGraphicsLetters];
-// The mode's line in the help text.
-const char* mode_description(uint8_t letter);
+// The mode's line in the help text: the near pointer of its text (0 for no mode letter).
+uint16_t mode_description(uint16_t letter);
+inline constexpr const char* kModeDescriptions[kGraphicsLetters + kTextLetters] = {
+    "CGA 4 color",
+    "PCjr/Tandy 16 color",
+    "CGA 640x200 2 color",
+    "EGA 640x200 16 color",
+    "EGA 640x350 2 color",
+    "EGA 640x350 4 color",
+    "EGA 640x350 16 color",
+    "Hercules 720x348 2 color",
+    "Plantronics 16 color",
+    "EGA 320x200 16 color",
+    "AT&T/Toshiba 640x400 2 color",
+    "VGA/MCGA 320x200 256 color",
+    "VGA 640x480 16 color",
+    "Hercules InColor 720x348 16 color",
+    "VGA/MCGA 640x480 2 color",
+    "EGA/VGA 800x600 2 color",
+    "EGA/VGA 800x600 16 color",
+    "S-VGA 640x400 256 color",
+    "S-VGA 640x480 256 color",
+    "S-VGA 800x600 256 color",
+    "S-VGA 1024x768 2 color",
+    "S-VGA 1024x768 16 color",
+    "VGA 360x480 256 color",
+    "40x25 16 color text",
+    "80x25 16 color text",
+    "80x25 B&W text",
+    "EGA 80x43, VGA 80x50 16 color text",
+};
 
 // The values of the current mode (8-bit unless stated). Before the first selection they
 // are those of mode C (one bit a pixel at B800h) with no letter current.

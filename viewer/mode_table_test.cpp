@@ -178,6 +178,16 @@ TEST(SelectMode, PixelValuesAndTheStateItResets) {
   EXPECT_EQ(current_mode().current_mode_letter, 'N');
 }
 
+TEST(ModeTable, HelpDescriptionsLieInTheDataSegment) {
+  ViewerPc pc;
+  const uint16_t w = mode_description('W');
+  ASSERT_NE(w, 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(near_bytes(w, 22)), "VGA 360x480 256 color");
+  EXPECT_STREQ(reinterpret_cast<const char*>(near_bytes(mode_description('3'), 35)), "EGA 80x43, VGA 80x50 16 color text");
+  EXPECT_EQ(mode_description('X'), 0);
+  EXPECT_EQ(mode_description('a'), 0);
+}
+
 TEST(ModeChoice, ByBitsAndPlanesOnEachMachine) {
   struct Case {
     const char* machine;
