@@ -96,23 +96,21 @@ TEST(Console, OtherHandlesGoToDos) {
   EXPECT_NE(pc.trace().find("int 21 ax=4000 bx=0002 cx=0006"), std::string::npos);
 }
 
-size_t retrace_reads(const std::string& trace, size_t from) {
-  size_t n = 0;
-  for (size_t at = trace.find("in 03da", from); at != std::string::npos; at = trace.find("in 03da", at + 1)) ++n;
-  return n;
-}
-
 TEST(Console, ColourTextWaitsForTheRetraceWithoutNoSnow) {
   for (pc::DisplayCard card : {pc::DisplayCard::cga, pc::DisplayCard::vga}) {
     ViewerPc pc({.card = card});
     use_mode('1');
-    const size_t before = pc.trace().size();
+    testing::PortSpy spy(*pc.m, 0x3DA, 0x3DA);
     write("0123456789");
-    const size_t waits = retrace_reads(pc.trace(), before);
-    EXPECT_EQ(waits >= 10, card == pc::DisplayCard::cga) << waits;
-    if (card == pc::DisplayCard::vga) {
-      EXPECT_EQ(waits, 0u);
+    // Each wait ends where the status bit is first seen set after being clear.
+    size_t starts = 0;
+    bool was_set = true;
+    for (const testing::PortSpy::Access& a : spy.accesses) {
+      const bool set = a.value & 0x01;
+      if (set && !was_set) ++starts;
+      was_set = set;
     }
+    EXPECT_EQ(starts, card == pc::DisplayCard::cga ? 10u : 0u) << pc::card_name(card);
   }
 }
 
