@@ -153,6 +153,7 @@ void exit_program(int16_t code) {
 
 // DOS's string output ends at "$": one goes over the NUL for the call.
 void print_dos_string(uint16_t text) {
+  if (text == 0) return;
   const uint16_t length = near_string_length(text);
   uint8_t* end = near_bytes(uint16_t(text + length), 1);
   if (!end || *end != 0) return;
