@@ -39,6 +39,17 @@ int file_call(pc::Regs& r) {
   return finish_dos_call(r);
 }
 
+// DOS read (3Fh) or write (40h) of `count` bytes at `buffer`.
+int transfer(uint16_t function, int handle, pc::FarPtr buffer, uint16_t count) {
+  pc::Regs r;
+  r.ax = function;
+  r.bx = uint16_t(handle);
+  r.cx = count;
+  r.ds = buffer.segment;
+  r.dx = buffer.offset;
+  return file_call(r);
+}
+
 }  // namespace
 
 int finish_dos_call(const pc::Regs& r) {
@@ -65,24 +76,10 @@ int close_file(int handle) {
 
 int read_file(int handle, pc::FarPtr buffer, uint16_t count) {
   if (buffer.is_null() && count != 0) return -1;  // never into the vector table
-  pc::Regs r;
-  r.ax = 0x3F00;
-  r.bx = uint16_t(handle);
-  r.cx = count;
-  r.ds = buffer.segment;
-  r.dx = buffer.offset;
-  return file_call(r);
+  return transfer(0x3F00, handle, buffer, count);
 }
 
-int write_file(int handle, pc::FarPtr buffer, uint16_t count) {
-  pc::Regs r;
-  r.ax = 0x4000;
-  r.bx = uint16_t(handle);
-  r.cx = count;
-  r.ds = buffer.segment;
-  r.dx = buffer.offset;
-  return file_call(r);
-}
+int write_file(int handle, pc::FarPtr buffer, uint16_t count) { return transfer(0x4000, handle, buffer, count); }
 
 uint16_t dos_seek(int handle, int32_t offset, uint8_t origin, int32_t& position) {
   pc::Regs r;

@@ -42,33 +42,29 @@ TEST_F(CriticalRead, AFileCallFailsAfterAnAnsweredCriticalErrorAndNothingStaysPe
   EXPECT_EQ(close_file(handle), -1);
 }
 
-TEST_F(CriticalRead, OutsideTheFileCallsTheErrorWaitsWithItsCodePlusOne) {
-  const int handle = open_file("DATA.BIN", kOpenRead);
-  char* buffer = player_data().dos.text;
+// A DOS read of four bytes made directly, outside the file calls; true when DOS succeeded.
+bool raw_read(int handle) {
+  const pc::FarPtr at = near_far(player_data().dos.text, 4);
   pc::Regs r;
   r.ax = 0x3F00;
   r.bx = uint16_t(handle);
   r.cx = 4;
-  const pc::FarPtr at = near_far(buffer, 4);
   r.ds = at.segment;
   r.dx = at.offset;
   pc::intr(0x21, r);
-  EXPECT_FALSE(r.carry());
+  return !r.carry();
+}
+
+TEST_F(CriticalRead, OutsideTheFileCallsTheErrorWaitsWithItsCodePlusOne) {
+  const int handle = open_file("DATA.BIN", kOpenRead);
+  EXPECT_TRUE(raw_read(handle));
   EXPECT_EQ(take_critical_error(), 3);  // "drive not ready" (2) + 1
   EXPECT_EQ(take_critical_error(), 0);
 }
 
 TEST_F(CriticalRead, ASeekAfterAnUnreportedCriticalErrorFailsOnceAndClearsIt) {
   const int handle = open_file("DATA.BIN", kOpenRead);
-  char* buffer = player_data().dos.text;
-  pc::Regs r;
-  r.ax = 0x3F00;
-  r.bx = uint16_t(handle);
-  r.cx = 4;
-  const pc::FarPtr at = near_far(buffer, 4);
-  r.ds = at.segment;
-  r.dx = at.offset;
-  pc::intr(0x21, r);
+  raw_read(handle);
   EXPECT_EQ(seek_file(handle, 2, kSeekStart), -1);
   EXPECT_EQ(seek_file(handle, 2, kSeekStart), 2);
 }

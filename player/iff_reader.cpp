@@ -84,7 +84,8 @@ IffResult next_chunk(IffContext& context) {
     return kIffMangledFile;
   }
 
-  const int got = buffered_read(context.file, &context.chunk_id, kChunkHeaderBytes);
+  uint8_t* header = reinterpret_cast<uint8_t*>(&context) + offsetof(IffContext, chunk_id);
+  const int got = buffered_read(context.file, header, kChunkHeaderBytes);
   if (got < 0) return fail(context, kIffIoFailure);
   if (got != kChunkHeaderBytes) return fail(context, kIffMangledFile);
   context.chunk_size = from_big_endian(context.chunk_size);
@@ -99,7 +100,8 @@ IffResult next_chunk(IffContext& context) {
     return fail(context, kIffMangledFile);
   }
   if (is_group(context.chunk_id)) {
-    const IffResult read = read_chunk_bytes(context, &context.sub_type, 4);
+    uint8_t* sub_type = reinterpret_cast<uint8_t*>(&context) + offsetof(IffContext, sub_type);
+    const IffResult read = read_chunk_bytes(context, sub_type, 4);
     if (read < 0) return fail(context, read);
   }
   return context.chunk_id;

@@ -40,7 +40,9 @@ struct IffClientProcs {
 };
 
 // One open group level. position - chunk_read is the file offset just after the current
-// chunk's header, and a child's bound never passes its parent's.
+// chunk's header, and a child's bound never passes its parent's. Word-aligned, as records
+// in the data segment are, so that one may also come from the near heap.
+#pragma pack(push, 2)
 struct IffContext {
   uint16_t parent = 0;                  // near reference; 0 for the file context
   const IffClientProcs* procs = nullptr;
@@ -52,6 +54,8 @@ struct IffContext {
   IffResult sub_type = 0;               // a group's type, such as "ILBM"; 0 otherwise
   int32_t chunk_read = 0;               // data bytes of the current chunk consumed
 };
+#pragma pack(pop)
+static_assert(alignof(IffContext) == 2);
 
 struct IffReaderState {
   IffContext file_context;

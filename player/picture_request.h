@@ -9,6 +9,8 @@ inline constexpr uint32_t kRequestHotSpot = 0x01;  // a GRAB chunk gave the hot 
 inline constexpr uint32_t kRequestColours = 0x04;  // a CMAP chunk was read
 inline constexpr int kSettingsBlockBytes = 110;
 
+// Word-aligned, as records in the data segment are.
+#pragma pack(push, 2)
 struct PictureRequest {
   uint32_t flags = 0;
   uint16_t bitmap = 0;               // near reference to the target BitmapDescriptor
@@ -30,6 +32,7 @@ struct PictureRequest {
   uint16_t cycle_capacity = 0;
   uint16_t settings_block = 0;       // near reference to 110 bytes for a DPPS chunk; 0: none
 };
+#pragma pack(pop)
 
 struct PcxPictureInfo {
   uint16_t width = 0;

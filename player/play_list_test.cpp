@@ -15,28 +15,16 @@
 namespace play {
 namespace {
 
-struct Words {
-  std::vector<std::string> words;
-  std::vector<char*> argv;
-  explicit Words(std::vector<std::string> w) : words(std::move(w)) {
-    words.insert(words.begin(), "PLAY");
-    for (std::string& s : words) argv.push_back(s.data());
-    argv.push_back(nullptr);
-  }
-};
+using testing::Words;
 
-std::vector<const ItemRecord*> items() {
-  std::vector<const ItemRecord*> out;
-  for (uint16_t ref = head_ref(); ref != sentinel_ref(); ref = item_at(ref).next) out.push_back(&item_at(ref));
-  return out;
-}
+using testing::items;
 
 struct PlayList : ::testing::Test {
   testing::PlayerMachine pc;
   void SetUp() override { make_list_empty(); }
   void read(std::vector<std::string> words) {
     Words w(std::move(words));
-    read_arguments(int(w.argv.size()) - 1, w.argv.data());
+    read_arguments(w.argc(), w.argv.data());
   }
   std::string current_dir() {
     char text[kDirectoryTextBytes];

@@ -12,6 +12,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
@@ -19,6 +21,7 @@
 #include "platform/mouse/mouse.h"
 #include "platform/video/video.h"
 #include "player/image.h"
+#include "player/play_list.h"
 #include "player/player_data.h"
 
 namespace play::testing {
@@ -80,5 +83,24 @@ struct PlayerMachine {
     return s.str();
   }
 };
+
+// A command line for read_arguments: the program name, then the words.
+struct Words {
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+  explicit Words(std::vector<std::string> w) : words(std::move(w)) {
+    words.insert(words.begin(), "PLAY");
+    for (std::string& s : words) argv.push_back(s.data());
+    argv.push_back(nullptr);
+  }
+  int argc() const { return int(argv.size()) - 1; }
+};
+
+// The items of the play list, head first.
+inline std::vector<const ItemRecord*> items() {
+  std::vector<const ItemRecord*> out;
+  for (uint16_t ref = head_ref(); ref != sentinel_ref(); ref = item_at(ref).next) out.push_back(&item_at(ref));
+  return out;
+}
 
 }  // namespace play::testing

@@ -119,22 +119,9 @@ TEST(ScriptReports, AFailureAfterAScriptErrorRestoresTheDisplayOnlyOnce) {
 
 // ---- in-process: what scripts add ----
 
-struct Words {
-  std::vector<std::string> words;
-  std::vector<char*> argv;
-  explicit Words(std::vector<std::string> w) : words(std::move(w)) {
-    words.insert(words.begin(), "PLAY");
-    for (std::string& s : words) argv.push_back(s.data());
-    argv.push_back(nullptr);
-  }
-  int argc() const { return int(argv.size()) - 1; }
-};
+using testing::Words;
 
-std::vector<const ItemRecord*> items() {
-  std::vector<const ItemRecord*> out;
-  for (uint16_t ref = head_ref(); ref != sentinel_ref(); ref = item_at(ref).next) out.push_back(&item_at(ref));
-  return out;
-}
+using testing::items;
 
 struct ScriptRules : ::testing::Test {
   testing::PlayerMachine pc;
