@@ -41,6 +41,7 @@ inline constexpr uint16_t kEgaInfo = 0x87;            // byte: EGA/VGA state
 inline constexpr uint16_t kEgaSwitches = 0x88;        // byte: EGA switch and feature settings
 inline constexpr uint16_t kVgaFlags = 0x89;           // byte: VGA mode-set options
 inline constexpr uint16_t kDccIndex = 0x8A;           // byte: display combination index
+inline constexpr uint16_t kPcjrPageCopy = 0x8A;       // byte: the PCjr's CRT/CPU page register
 inline constexpr uint16_t kKeyboardMode = 0x96;       // byte: E0/E1 prefix seen, right ctrl/alt
 inline constexpr uint16_t kSavePointer = 0xA8;        // far pointer: the video save pointer table
 

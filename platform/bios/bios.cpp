@@ -16,10 +16,16 @@ uint16_t equipment_word(const Profile& p) {
   switch (p.card) {
     case DisplayCard::mda:
     case DisplayCard::hercules:
+    case DisplayCard::incolor:
     case DisplayCard::ega_mono:
       video = bda::kEquipVideoMono;
       break;
     case DisplayCard::cga:
+    case DisplayCard::plantronics:
+    case DisplayCard::att:
+    case DisplayCard::toshiba:
+    case DisplayCard::pcjr:
+    case DisplayCard::tandy:
       video = bda::kEquipVideoColour80;
       break;
     default:
@@ -46,7 +52,7 @@ void install_bios(Machine& m) {
     m.set_vector(0x11, int11);
     m.set_vector(0x12, int12);
     m.write16(bda::at(bda::kEquipment), equipment_word(m.profile()));
-    m.write16(bda::at(bda::kMemorySizeKb), m.profile().memory_kb);
+    m.write16(bda::at(bda::kMemorySizeKb), reported_memory_kb(m.profile()));
     m.write8(bda::at(bda::kHardDisks), 1);
     m.bus().out8(kSystemPort, 0);
   }

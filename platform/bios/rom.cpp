@@ -11,9 +11,16 @@ namespace rom {
 uint8_t model_byte(DisplayCard card) {
   switch (card) {
     case DisplayCard::cga:
+    case DisplayCard::plantronics:
+    case DisplayCard::att:
     case DisplayCard::mda:
     case DisplayCard::hercules:
+    case DisplayCard::incolor:
       return kModelXt;
+    case DisplayCard::pcjr:
+      return kModelPcjr;
+    case DisplayCard::tandy:
+      return kModelPc;
     case DisplayCard::mcga:
       return kModelPs2Model30;
     default:
@@ -55,8 +62,18 @@ void install_system_rom(Machine& m, bool fresh) {
   m.write_rom(at(rom::kFont8x8), kFont8x8, 128 * 8);
   m.write_rom(at(rom::kUpperFont8x8), kFont8x8 + 128 * 8, 128 * 8);
   m.write_rom(at(rom::kVideoParameters), rom::kVideoParameterTable, sizeof rom::kVideoParameterTable);
-  uint8_t model = rom::model_byte(m.profile().card);
+  DisplayCard card = m.profile().card;
+  uint8_t model = rom::model_byte(card);
   m.write_rom(at(rom::kModelByte), &model, 1);
+  // The marks by which programs know the Tandy 1000 and the Toshiba laptops.
+  if (card == DisplayCard::tandy) {
+    static constexpr char kTandy[] = "Tandy 1000 BIOS";
+    m.write_rom(at(rom::kMakerName), kTandy, sizeof kTandy - 1);
+  }
+  if (card == DisplayCard::toshiba) {
+    static constexpr char kToshiba[] = "T3100";
+    m.write_rom(at(rom::kToshibaMark), kToshiba, sizeof kToshiba - 1);
+  }
   m.set_vector(0x1D, {rom::kVideoParameters, rom::kSegment});
   m.set_vector(0x1F, {rom::kUpperFont8x8, rom::kSegment});
 }

@@ -46,7 +46,7 @@ void install_dos(Machine& m) {
   if (!m.fresh()) return;
   dos::State& s = dos::state(m);
   s = dos::State{};
-  dos::arena_init(m, kFirstMcbSegment, uint16_t(m.profile().memory_kb * kParagraphsPerKb));
+  dos::arena_init(m, kFirstMcbSegment, uint16_t(reported_memory_kb(m.profile()) * kParagraphsPerKb));
   dos::sft_init(m);
   dos::read_critical_hook(m);
   s.disk_free = m.profile().disk_free_bytes;

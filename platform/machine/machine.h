@@ -33,10 +33,21 @@ inline constexpr double seconds_from_clocks(uint64_t clocks) { return double(clo
 
 // Where native handlers live in the address space. Each entry point is 4 bytes of ROM
 // holding IRET, so a program that looks at a vector sees an ordinary far address.
-inline constexpr uint16_t kPlatformHandlerSegment = 0xF000;  // F000:E000.. platform (every process)
-inline constexpr uint16_t kPlatformHandlerBase = 0xE000;
+//
+// The upper memory area as the machine lays it out:
+//   A0000-BFFFF  video memory (the adapter's window)
+//   C0000-C7FFF  the video ROM of EGA, VGA and super-VGA cards (else an empty socket)
+//   E0000-E2FFF  the MCGA's fonts and tables
+//   F0000-F03FF  the platform's handler entry points (256 slots, every process)
+//   F1000-F2FFF  the programs' handler entry points (2048 slots, one program each)
+//   F8000-FFFFF  the system ROM proper, which programs search: the Tandy 1000's name
+//                (FC000), the Toshiba mark (FE000), the video parameter table (FF0A4),
+//                the upper and lower 8x8 fonts (FF600, FFA6E) and the model byte (FFFFE)
+// The handler slots stay below F8000 so that no program reading the ROM finds them there.
+inline constexpr uint16_t kPlatformHandlerSegment = 0xF000;  // F000:0000.. platform (every process)
+inline constexpr uint16_t kPlatformHandlerBase = 0x0000;
 inline constexpr uint32_t kPlatformHandlerSlots = 256;
-inline constexpr uint16_t kProgramHandlerSegment = 0xF800;   // F800:0000.. one program each
+inline constexpr uint16_t kProgramHandlerSegment = 0xF100;   // F100:0000.. one program each
 inline constexpr uint32_t kProgramHandlerSlots = 2048;
 
 // Why a program idles: an input poll that found nothing, or a plain wait for time to pass.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -14,16 +15,36 @@ namespace {
 struct CardName {
   const char* name;
   DisplayCard card;
+  DisplayCard second = DisplayCard::none;
 };
 
+// The VPC_MACHINE names. Every card has one; "vga-hercules" names a pair.
 constexpr CardName kCards[] = {
-    {"none", DisplayCard::none},         {"mda", DisplayCard::mda},
-    {"hercules", DisplayCard::hercules}, {"cga", DisplayCard::cga},
-    {"ega", DisplayCard::ega},           {"ega64", DisplayCard::ega64},
-    {"ega-mono", DisplayCard::ega_mono}, {"mcga", DisplayCard::mcga},
-    {"vga", DisplayCard::vga},           {"paradise", DisplayCard::paradise},
-    {"ati", DisplayCard::ati},           {"trident", DisplayCard::trident},
+    {"none", DisplayCard::none},
+    {"mda", DisplayCard::mda},
+    {"hercules", DisplayCard::hercules},
+    {"incolor", DisplayCard::incolor},
+    {"cga", DisplayCard::cga},
+    {"plantronics", DisplayCard::plantronics},
+    {"att", DisplayCard::att},
+    {"toshiba", DisplayCard::toshiba},
+    {"pcjr", DisplayCard::pcjr},
+    {"tandy", DisplayCard::tandy},
+    {"ega", DisplayCard::ega},
+    {"ega64", DisplayCard::ega64},
+    {"ega-mono", DisplayCard::ega_mono},
+    {"ega-multisync", DisplayCard::ega_multisync},
+    {"mcga", DisplayCard::mcga},
+    {"vga", DisplayCard::vga},
+    {"paradise", DisplayCard::paradise},
+    {"paradise256", DisplayCard::paradise256},
+    {"ati", DisplayCard::ati},
+    {"trident", DisplayCard::trident},
     {"tseng", DisplayCard::tseng},
+    {"video7", DisplayCard::video7},
+    {"v7chip", DisplayCard::v7chip},
+    {"orchid", DisplayCard::orchid},
+    {"vga-hercules", DisplayCard::vga, DisplayCard::hercules},
 };
 
 struct CpuName {
@@ -60,7 +81,7 @@ bool is_directory(const std::string& path) {
 
 const char* card_name(DisplayCard card) {
   for (const CardName& c : kCards)
-    if (c.card == card) return c.name;
+    if (c.card == card && c.second == DisplayCard::none) return c.name;
   return "?";
 }
 
@@ -69,22 +90,41 @@ CpuClass default_cpu(DisplayCard card) {
     case DisplayCard::none:
     case DisplayCard::mda:
     case DisplayCard::hercules:
+    case DisplayCard::incolor:
     case DisplayCard::cga:
+    case DisplayCard::plantronics:
+    case DisplayCard::pcjr:
+    case DisplayCard::tandy:
       return CpuClass::i8088;
     case DisplayCard::mcga:
+    case DisplayCard::att:
       return CpuClass::i8086;
+    case DisplayCard::toshiba:
     case DisplayCard::ega:
     case DisplayCard::ega64:
     case DisplayCard::ega_mono:
+    case DisplayCard::ega_multisync:
       return CpuClass::i80286;
     case DisplayCard::vga:
     case DisplayCard::paradise:
+    case DisplayCard::paradise256:
     case DisplayCard::ati:
     case DisplayCard::trident:
     case DisplayCard::tseng:
+    case DisplayCard::video7:
+    case DisplayCard::v7chip:
+    case DisplayCard::orchid:
       return CpuClass::i80386;
   }
   return CpuClass::i80386;
+}
+
+uint16_t reported_memory_kb(const Profile& profile) {
+  if (profile.card != DisplayCard::pcjr) return profile.memory_kb;
+  // The display pages begin on a 32 KB boundary (as the 32 KB modes need) within the first
+  // 128 KB; memory beyond that is not the PCjr's.
+  uint16_t top = std::max(std::min(profile.memory_kb, kPcjrMaxMemoryKb), kPcjrMinMemoryKb);
+  return uint16_t((top - kPcjrScreenKb) / kPcjrScreenKb * kPcjrScreenKb);
 }
 
 const char* cpu_name(CpuClass cpu) {
@@ -100,6 +140,7 @@ bool profile_from_environment(Profile& profile, std::string& error) {
     for (const CardName& c : kCards)
       if (std::strcmp(c.name, m) == 0) {
         profile.card = c.card;
+        profile.second_card = c.second;
         found = true;
       }
     if (!found || !copy_string(profile.machine, sizeof profile.machine, m)) {
@@ -120,11 +161,15 @@ bool profile_from_environment(Profile& profile, std::string& error) {
       return false;
     }
   }
+  bool pcjr = profile.card == DisplayCard::pcjr;
+  if (pcjr) profile.memory_kb = kPcjrMaxMemoryKb;
   if (const char* kb = std::getenv("VPC_MEMORY"); kb && *kb) {
     char* end = nullptr;
     long value = std::strtol(kb, &end, 10);
-    if (*end || value < 16 || value > 640) {
-      error = std::string("VPC_MEMORY must be 16 to 640 (KB), not '") + kb + "'";
+    long low = pcjr ? kPcjrMinMemoryKb : 16, high = pcjr ? kPcjrMaxMemoryKb : 640;
+    if (*end || value < low || value > high) {
+      error = std::string(pcjr ? "VPC_MEMORY on the PCjr must be 64 to 128 (KB), not '"
+                               : "VPC_MEMORY must be 16 to 640 (KB), not '") + kb + "'";
       return false;
     }
     profile.memory_kb = uint16_t(value);

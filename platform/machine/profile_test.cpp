@@ -81,18 +81,86 @@ TEST(Profile, GoodSettingsAreTaken) {
   EXPECT_STREQ(profile.trace, "/tmp/vpc-profile-trace.txt");
 }
 
-TEST(Profile, ProcessorFollowsTheMachineUnlessSet) {
-  const std::pair<const char*, CpuClass> cases[] = {
-      {"cga", CpuClass::i8088}, {"hercules", CpuClass::i8088}, {"mcga", CpuClass::i8086},
-      {"ega", CpuClass::i80286}, {"vga", CpuClass::i80386},   {"paradise", CpuClass::i80386},
+TEST(Profile, EveryMachineHasItsCardsAndItsUsualProcessor) {
+  struct Case {
+    const char* machine;
+    DisplayCard card, second;
+    CpuClass cpu;
   };
-  for (auto [machine, cpu] : cases) {
-    ScopedEnv env({{"VPC_MACHINE", machine}, {"VPC_DISPLAY", "none"}});
+  const DisplayCard none = DisplayCard::none;
+  const Case cases[] = {
+      {"none", none, none, CpuClass::i8088},
+      {"mda", DisplayCard::mda, none, CpuClass::i8088},
+      {"hercules", DisplayCard::hercules, none, CpuClass::i8088},
+      {"incolor", DisplayCard::incolor, none, CpuClass::i8088},
+      {"cga", DisplayCard::cga, none, CpuClass::i8088},
+      {"plantronics", DisplayCard::plantronics, none, CpuClass::i8088},
+      {"att", DisplayCard::att, none, CpuClass::i8086},
+      {"toshiba", DisplayCard::toshiba, none, CpuClass::i80286},
+      {"pcjr", DisplayCard::pcjr, none, CpuClass::i8088},
+      {"tandy", DisplayCard::tandy, none, CpuClass::i8088},
+      {"ega", DisplayCard::ega, none, CpuClass::i80286},
+      {"ega64", DisplayCard::ega64, none, CpuClass::i80286},
+      {"ega-mono", DisplayCard::ega_mono, none, CpuClass::i80286},
+      {"ega-multisync", DisplayCard::ega_multisync, none, CpuClass::i80286},
+      {"mcga", DisplayCard::mcga, none, CpuClass::i8086},
+      {"vga", DisplayCard::vga, none, CpuClass::i80386},
+      {"paradise", DisplayCard::paradise, none, CpuClass::i80386},
+      {"paradise256", DisplayCard::paradise256, none, CpuClass::i80386},
+      {"ati", DisplayCard::ati, none, CpuClass::i80386},
+      {"trident", DisplayCard::trident, none, CpuClass::i80386},
+      {"tseng", DisplayCard::tseng, none, CpuClass::i80386},
+      {"video7", DisplayCard::video7, none, CpuClass::i80386},
+      {"v7chip", DisplayCard::v7chip, none, CpuClass::i80386},
+      {"orchid", DisplayCard::orchid, none, CpuClass::i80386},
+      {"vga-hercules", DisplayCard::vga, DisplayCard::hercules, CpuClass::i80386},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    ScopedEnv env({{"VPC_MACHINE", c.machine}, {"VPC_DISPLAY", "none"}});
     Profile profile;
     std::string error;
     ASSERT_TRUE(profile_from_environment(profile, error)) << error;
-    EXPECT_EQ(profile.cpu, cpu) << machine;
+    EXPECT_EQ(profile.card, c.card);
+    EXPECT_EQ(profile.second_card, c.second);
+    EXPECT_STREQ(profile.machine, c.machine);
+    EXPECT_EQ(profile.cpu, c.cpu);
+    if (c.second == none) {
+      EXPECT_STREQ(card_name(c.card), c.machine);
+    }
   }
+  ScopedEnv env({{"VPC_MACHINE", "pcjr"}, {"VPC_CPU", "80286"}, {"VPC_DISPLAY", "none"}});
+  Profile profile;
+  std::string error;
+  ASSERT_TRUE(profile_from_environment(profile, error)) << error;
+  EXPECT_EQ(profile.cpu, CpuClass::i80286);
+}
+
+TEST(Profile, ThePcjrHasAtMost128KilobytesAndLeavesItsScreenOut) {
+  struct Case {
+    const char* memory;  // VPC_MEMORY ("" for the default)
+    bool good;
+    uint16_t memory_kb, reported_kb;
+  };
+  const Case cases[] = {{"", true, 128, 96}, {"64", true, 64, 32}, {"100", true, 100, 64},
+                        {"129", false, 0, 0}, {"48", false, 0, 0}, {"640", false, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.memory);
+    ScopedEnv env({{"VPC_MACHINE", "pcjr"}, {"VPC_MEMORY", c.memory}, {"VPC_DISPLAY", "none"}});
+    Profile profile;
+    std::string error;
+    ASSERT_EQ(profile_from_environment(profile, error), c.good) << error;
+    if (!c.good) {
+      EXPECT_NE(error.find("VPC_MEMORY on the PCjr must be 64 to 128"), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(profile.memory_kb, c.memory_kb);
+    EXPECT_EQ(reported_memory_kb(profile), c.reported_kb);
+  }
+  Profile other;
+  other.card = DisplayCard::cga;
+  other.memory_kb = 256;
+  EXPECT_EQ(reported_memory_kb(other), 256);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/bios/bda.h"
+#include "platform/video/hardware.h"
 
 namespace pc {
 
@@ -45,29 +46,22 @@ struct ModeGeometry {
   bool text = false;
 };
 
-bool ega_class(DisplayCard card) {
-  switch (card) {
-    case DisplayCard::ega: case DisplayCard::ega64: case DisplayCard::ega_mono:
-    case DisplayCard::mcga: case DisplayCard::vga: case DisplayCard::paradise:
-    case DisplayCard::ati: case DisplayCard::trident: case DisplayCard::tseng:
-      return true;
-    default:
-      return false;
-  }
-}
-
 ModeGeometry geometry_of_mode(Machine& m, uint8_t mode) {
   ModeGeometry g;
-  DisplayCard card = m.profile().card;
+  DisplayCard card = displayed_card(m);
   // Hercules graphics: the program marks it in the mode byte (6 = page 0, 5 = page 1).
-  if (card == DisplayCard::hercules && (mode == 5 || mode == 6)) {
+  if ((card == DisplayCard::hercules || card == DisplayCard::incolor) && (mode == 5 || mode == 6)) {
     g.width = 720;
     g.height = 348;
     return g;
   }
   switch (mode) {
-    case 0x04: case 0x05: case 0x0D: case 0x13:  // 320-pixel modes: x counted twice
+    case 0x04: case 0x05: case 0x09: case 0x0D: case 0x13:  // 320-pixel modes: x counted twice
       g.unit_x = 2;
+      return g;
+    case 0x40: case 0x74:  // the AT&T and Toshiba 640x400 modes
+      if (!is_cga_family(card)) break;
+      g.height = 400;
       return g;
     case 0x06: case 0x0E:
       return g;
@@ -86,7 +80,7 @@ ModeGeometry geometry_of_mode(Machine& m, uint8_t mode) {
   g.unit_x = (mode == 0 || mode == 1) ? 16 : 8;
   g.unit_y = 8;
   int rows = 25;
-  if (ega_class(card)) {
+  if (is_ega_vga_family(card)) {
     int value = m.read8(kBdaRowsMinusOne) + 1;
     if (value >= 25 && value <= 60) rows = value;
   }

@@ -4,8 +4,12 @@
 #include "platform/bios/fonts.h"
 #include "platform/video/attribute_controller.h"
 #include "platform/video/bios_int10.h"
+#include "platform/video/bios_svga.h"
 #include "platform/video/cga.h"
 #include "platform/video/graphics_controller.h"
+#include "platform/video/hardware.h"
+#include "platform/video/incolor.h"
+#include "platform/video/pcjr.h"
 #include "platform/video/rom.h"
 #include "platform/video/sequencer.h"
 #include "platform/video/svga.h"
@@ -99,8 +103,13 @@ void load_default_dac(Machine& m, const ModeInfo& info) {
     for (; index < 256; ++index) dac_write_checked(m, uint8_t(index), 0, 0, 0);
     return;
   }
+  bool mcga_cga = family(m) == Family::mcga && (info.layout == Layout::cga4 || info.layout == Layout::cga2);
   for (int i = 0; i < 64; ++i) {
-    if (info.mono) {
+    if (mcga_cga && i < 16) {
+      // The MCGA's CGA modes show colour numbers 0-15 through the first 16 entries.
+      standard_colour(uint8_t(i), r, g, b);
+      dac_write_checked(m, uint8_t(i), r, g, b);
+    } else if (info.mono) {
       uint8_t v = uint8_t(((i & 0x08) ? 42 : 0) + ((i & 0x10) ? 21 : 0));
       dac_write_checked(m, uint8_t(i), v, v, v);
     } else if (info.scan_lines == 0) {
@@ -129,33 +138,95 @@ void clear_memory(Machine& m, const ModeInfo& info) {
     }
     case Layout::cga4:
     case Layout::cga2:
-      for (uint32_t i = 0; i < 0x4000; ++i) m.write8(base + i, 0);
+    case Layout::cga16:
+      for (uint32_t i = 0; i < info.banks * kCgaBankBytes; ++i) m.write8(base + i, 0);
       break;
     case Layout::planar:
     case Layout::linear256:
-      for (uint32_t i = 0; i < kBankBytes; ++i) m.write8(base + i, 0);
-      break;
     case Layout::banked256: {
-      uint32_t banks = (uint32_t(info.width) * info.height + kBankBytes - 1) / kBankBytes;
+      // Every 64 KB bank of the frame (of each plane, through the map mask, when planar).
+      uint32_t bytes = line_bytes(info) * info.height;
+      uint32_t banks = info.layout == Layout::linear256 || (info.layout == Layout::planar && !info.banked)
+                           ? 1
+                           : (bytes + kBankBytes - 1) / kBankBytes;
       for (uint32_t bank = 0; bank < banks; ++bank) {
-        select_svga_bank(m, uint8_t(bank));
+        if (banks > 1) select_svga_bank(m, uint8_t(bank));
         for (uint32_t i = 0; i < kBankBytes; ++i) m.write8(base + i, 0);
       }
-      select_svga_bank(m, 0);
+      if (banks > 1) select_svga_bank(m, 0);
       break;
     }
   }
 }
 
+// A register of the PCjr's gate array (address and data through 3DAh, after a read of 3DAh
+// puts its flip-flop to "address") or of the Tandy's video array (address 3DAh, data 3DEh).
+void array_write(Machine& m, uint8_t index, uint8_t value) {
+  bool pcjr = active_card(m) == DisplayCard::pcjr;
+  m.in8(kColourStatusPort);
+  m.out8(kColourStatusPort, index);
+  m.out8(pcjr ? kColourStatusPort : kTandyArrayDataPort, value);
+}
+
+// The PCjr's gate array and the Tandy's video array: the mode's control bits, palette mask,
+// border and palette (the colours of the CGA mode; the identity in text and 16 colours).
+void program_array(Machine& m, const ModeInfo& info, bool video_on) {
+  bool pcjr = active_card(m) == DisplayCard::pcjr;
+  uint8_t regs[kArrayRegisters] = {};
+  uint8_t mc = info.mode_control;
+  bool sixteen = info.layout == Layout::cga16;
+  bool two = info.layout == Layout::cga2;
+  regs[kArrayPaletteMask] = info.layout == Layout::cga4 && pcjr ? 0x03 : two && pcjr ? 0x01 : 0x0F;
+  for (uint8_t i = 0; i < 16; ++i) regs[kArrayPalette + i] = i;
+  if (pcjr) {
+    regs[kArrayModeControl1] = uint8_t((mc & (kCgaMode80Columns | kCgaModeGraphics | kCgaModeMonochrome)) |
+                                       (video_on ? kPcjrVideoOn : 0) | (sixteen ? kPcjr16Colours : 0) |
+                                       (two ? kPcjrHighBandwidth : 0));
+    regs[kArrayModeControl2] = uint8_t(((mc & kCgaModeBlink) ? kPcjrBlink : 0) | (two ? kPcjrTwoColours : 0));
+    if (info.layout == Layout::cga4) cga_four_colours(mc, info.colour_select, regs + kArrayPalette);
+    if (two) regs[kArrayPalette + 1] = info.colour_select & kCgaColourBackground;
+  } else {
+    regs[kArrayModeControl2] = sixteen ? kTandy16Colours : 0;
+  }
+  for (uint8_t i = 0; i < kArrayRegisters; ++i)
+    if (i <= kArrayModeControl2 || i >= kArrayPalette) array_write(m, i, regs[i]);
+}
+
+// The PCjr's display and CPU pages: the top 16 KB below the display pages' end, or the whole
+// 32 KB in the four-bank mode, with the BIOS's copy in 0040:008A.
+void program_pcjr_pages(Machine& m, const ModeInfo& info) {
+  uint32_t top_page = (reported_memory_kb(m.profile()) * 1024u + 2 * kPcjrPageBytes) / kPcjrPageBytes;
+  uint8_t address_mode = info.layout == Layout::text ? kPcjrText : info.banks == 4 ? kPcjrFourBanks : kPcjrTwoBanks;
+  uint8_t page = uint8_t(info.banks == 4 ? top_page - 2 : top_page - 1);
+  uint8_t value = uint8_t(address_mode << kPcjrAddressModeShift | page << kPcjrCpuPageShift | page);
+  m.out8(kPcjrPagePort, value);
+  m.write8(bda::kPcjrPages, value);
+}
+
 void program_6845(Machine& m, const ModeInfo& info) {
+  DisplayCard card = active_card(m);
   uint16_t index_port = info.mono ? kMonoCrtcIndexPort : kColourCrtcIndexPort;
   uint16_t mode_port = info.mono ? kMonoModePort : kCgaModePort;
-  m.out8(mode_port, uint8_t(info.mode_control & ~kCgaModeVideoOn));
+  if (card == DisplayCard::pcjr) {
+    program_array(m, info, false);
+    program_pcjr_pages(m, info);
+  } else {
+    m.out8(mode_port, uint8_t(info.mode_control & ~kCgaModeVideoOn));
+  }
   for (uint8_t i = 0; i < 16; ++i) {
     m.out8(index_port, i);
     m.out8(uint16_t(index_port + 1), info.crtc6845[i]);
   }
-  if (!info.mono) m.out8(kCgaColourPort, info.colour_select);
+  if (!info.mono && card != DisplayCard::pcjr) m.out8(kCgaColourPort, info.colour_select);
+  if (card == DisplayCard::tandy) program_array(m, info, true);
+  if (card == DisplayCard::incolor) {
+    // The InColor's extension registers at their reset values: plain memory, no palette.
+    InColorRegs reset;
+    for (uint8_t i = kInColorFirstIndex; i < kInColorPalette; ++i) {
+      m.out8(kMonoCrtcIndexPort, i);
+      m.out8(kMonoCrtcDataPort, reset.reg[i - kInColorFirstIndex]);
+    }
+  }
 }
 
 void program_vga(Machine& m, const ModeInfo& info) {
@@ -192,22 +263,13 @@ void program_vga(Machine& m, const ModeInfo& info) {
   if (vga) seq_write(m, kSeqClocking, p.seq[0]);
 }
 
-// The card's own registers for its banked mode: window at bank 0.
-void reset_svga_registers(Machine& m) {
-  switch (m.profile().card) {
-    case DisplayCard::paradise:
-      gc_write(m, kParadiseLockIndex, kParadiseUnlocked);
-      gc_write(m, kParadiseBankIndex, 0);
-      gc_write(m, kParadiseBank2Index, 0);
-      break;
-    case DisplayCard::trident:
-      // Reading sequencer index 0Bh selects the chip's new mode registers.
-      m.out8(kSeqIndexPort, kTridentVersionIndex);
-      m.in8(kSeqDataPort);
-      break;
-    default:
-      break;
-  }
+// A super-VGA card's extension registers after a mode set; the card's own modes start with
+// the window at bank 0.
+void prepare_svga_registers(Machine& m, const ModeInfo& info) {
+  const SvgaBios* bios = svga_bios(active_card(m));
+  if (!bios) return;
+  bios->prepare(m, info.card_mode);
+  if (!info.card_mode) return;
   state(m).svga_bank = 0xFFFF;
   select_svga_bank(m, 0);
 }
@@ -242,11 +304,21 @@ void write_mode_bda(Machine& m, const ModeInfo& info) {
   }
 }
 
+// The MCGA's CGA-compatible registers: the mode's values in the CGA modes, no graphics bit in
+// its own modes.
+void program_mcga_cga_registers(Machine& m, const ModeInfo& info) {
+  bool cga_mode = info.mode <= 6;
+  m.out8(kCgaModePort, cga_mode ? info.mode_control : uint8_t(info.mode_control & ~kCgaModeGraphics));
+  m.out8(kCgaColourPort, info.colour_select);
+}
+
 }  // namespace
 
 VideoBiosState& state(Machine& m) { return m.record<VideoBiosState>("video.bios"); }
 
-Family family(Machine& m) { return family_of(m.profile().card); }
+DisplayCard active_card(Machine& m) { return displayed_card(m); }
+
+Family family(Machine& m) { return family_of(active_card(m)); }
 
 bool is_ega_plus(Machine& m) {
   Family f = family(m);
@@ -300,33 +372,11 @@ void select_svga_bank(Machine& m, uint8_t bank) {
   VideoBiosState& s = state(m);
   if (s.svga_bank == bank) return;
   s.svga_bank = bank;
-  switch (m.profile().card) {
-    case DisplayCard::paradise:
-      gc_write(m, kParadiseLockIndex, kParadiseUnlocked);
-      gc_write(m, kParadiseBankIndex, uint8_t(bank << 4));  // 4 KB units
-      break;
-    case DisplayCard::ati: {
-      uint16_t port = m.read16(linear(kVideoRomSegment, kRomAtiPortOffset));
-      m.out8(port, kAtiBankIndex);
-      uint8_t v = m.in8(uint16_t(port + 1));
-      m.out16(port, uint16_t(kAtiBankIndex | uint16_t((v & 0xE1) | ((bank << 1) & 0x1E)) << 8));
-      break;
-    }
-    case DisplayCard::trident:
-      seq_write(m, kTridentBankIndex, uint8_t(bank ^ kTridentBankXor));
-      break;
-    case DisplayCard::tseng:
-      m.out8(kHerculesConfigPort, 0x03);  // the key that opens the extended registers
-      m.out8(kCgaModePort, 0xA0);
-      m.out8(kTsengSegmentPort, uint8_t((bank & 0x0F) * 0x11));
-      break;
-    default:
-      break;
-  }
+  if (const SvgaBios* bios = svga_bios(active_card(m))) bios->select_bank(m, bank);
 }
 
 FarPtr rom_font(Machine& m, uint8_t height) {
-  DisplayCard card = m.profile().card;
+  DisplayCard card = m.profile().card;  // the fonts of the machine's video ROM
   uint16_t seg = tables_segment(card);
   if (seg == 0) return {};
   Family f = family_of(card);
@@ -363,15 +413,17 @@ void load_text_font(Machine& m, const uint8_t* glyphs, uint8_t height, uint16_t 
 }
 
 bool current_mode(Machine& m, ModeInfo& info) {
-  return find_mode(m.profile().card, m.read8(bda::kMode), scan_select(m), info);
+  return find_mode(active_card(m), m.read8(bda::kMode), scan_select(m), info);
 }
 
 bool set_mode(Machine& m, uint8_t al) {
-  DisplayCard card = m.profile().card;
+  DisplayCard card = active_card(m);
   Family f = family_of(card);
   uint8_t mode = al & 0x7F;
   // A monochrome card has mode 7 only; the BIOS sets it whatever was asked.
   if (f == Family::mono) mode = 7;
+  // Beside a monochrome card the colour card leaves it the monochrome mode and ports.
+  if (mode == 7 && f != Family::mono && m.profile().second_card != DisplayCard::none) return false;
   ModeInfo info;
   if (!find_mode(card, mode, scan_select(m), info)) return false;
   bool keep = (al & 0x80) && f != Family::mono && f != Family::cga;
@@ -383,7 +435,8 @@ bool set_mode(Machine& m, uint8_t al) {
     program_6845(m, info);
   } else {
     program_vga(m, info);
-    if (info.layout == Layout::banked256) reset_svga_registers(m);
+    if (f == Family::mcga) program_mcga_cga_registers(m, info);
+    prepare_svga_registers(m, info);
   }
   write_mode_bda(m, info);
   if (!keep) clear_memory(m, info);
@@ -392,7 +445,9 @@ bool set_mode(Machine& m, uint8_t al) {
     load_text_font(m, font, info.char_height, 0, 256, 0);
   }
   set_font_vectors(m, info);
-  if (f == Family::mono || f == Family::cga) {
+  if (card == DisplayCard::pcjr) {
+    program_array(m, info, true);
+  } else if (f == Family::mono || f == Family::cga) {
     m.out8(info.mono ? kMonoModePort : kCgaModePort, info.mode_control);
   }
   // Cursor at the top left of page 0 in the mode's shape.
@@ -405,10 +460,31 @@ namespace {
 
 // ---- AH=10h: palette registers and DAC ----
 
+// The palette registers of the PCjr and the Tandy 1000: AL=00h one register, 01h the
+// border, 02h all sixteen and the border from ES:DX.
+void array_palette_function(Machine& m, Regs& r) {
+  switch (r.al()) {
+    case 0x00:
+      if (r.bl() < 16) array_write(m, uint8_t(kArrayPalette + r.bl()), r.bh());
+      break;
+    case 0x01:
+      array_write(m, kArrayBorder, r.bh());
+      break;
+    case 0x02:
+      for (uint8_t i = 0; i < 16; ++i) array_write(m, uint8_t(kArrayPalette + i), m.read8(linear(r.es, uint16_t(r.dx + i))));
+      array_write(m, kArrayBorder, m.read8(linear(r.es, uint16_t(r.dx + 16))));
+      break;
+    default:
+      break;
+  }
+}
+
 void palette_function(Machine& m, Regs& r) {
   Family f = family(m);
   bool vga = f == Family::vga;
   bool attr = f == Family::ega || vga;
+  DisplayCard card = active_card(m);
+  if (card == DisplayCard::pcjr || card == DisplayCard::tandy) return array_palette_function(m, r);
   switch (r.al()) {
     case 0x00:
       if (attr && r.bl() < 16) attr_write(m, r.bl(), r.bh());
@@ -714,49 +790,19 @@ void write_string(Machine& m, Regs& r) {
   if (!(mode & 1)) set_cursor_position(m, page, uint8_t(saved >> 8), uint8_t(saved));
 }
 
-// ---- super-VGA BIOS extensions ----
-
-// Paradise: AX=007Fh, BH=02h asks for the card's state; AX=007Eh sets a mode by its size.
-bool paradise_extension(Machine& m, Regs& r) {
-  if (m.profile().card != DisplayCard::paradise) return false;
-  if (r.ax == 0x007F) {
-    if (r.bh() == 0x02) {
-      r.bx = 0x7F00;   // answered; BL=0: VGA operation
-      r.cx = 0x0808;   // 8 x 64 KB of video memory
-    } else {
-      r.set_bl(0x7F);
-    }
-    return true;
-  }
-  if (r.ax == 0x007E) {
-    struct BySize {
-      uint16_t width, height, colours;
-      uint8_t mode;
-    };
-    static constexpr BySize kModes[] = {
-        {640, 400, 256, 0x5E}, {640, 480, 256, 0x5F}, {800, 600, 16, 0x58}, {800, 600, 2, 0x59}};
-    for (const BySize& b : kModes) {
-      if (r.bx == b.width && r.cx == b.height && r.dx == b.colours) {
-        set_mode(m, b.mode);
-        r.set_bl(0x7F);
-      }
-    }
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void int10(Machine& m, Regs& r) {
   Family f = family(m);
   if (f == Family::none) return;
+  const SvgaBios* svga = svga_bios(active_card(m));
   // A program may have moved the window since the last call: the first access of this call
   // programs the bank register again.
-  if (is_svga(m.profile().card)) state(m).svga_bank = 0xFFFF;
+  if (svga) state(m).svga_bank = 0xFFFF;
+  // The card's own calls (Paradise AX=007Eh and 007Fh, the Video 7 extension AH=6Fh).
+  if (svga && svga->extension && svga->extension(m, r)) return;
   switch (r.ah()) {
     case 0x00:
-      if (paradise_extension(m, r)) break;
       set_mode(m, r.al());
       break;
     case 0x01:
@@ -799,6 +845,17 @@ void int10(Machine& m, Regs& r) {
       }
       m.write8(bda::kPalette, select);
       if (f == Family::cga || f == Family::mcga) m.out8(kCgaColourPort, select);
+      if (active_card(m) == DisplayCard::pcjr && known) {
+        // The PCjr has no colour select: its palette registers take the colours, the
+        // background (the foreground in 640x200) for BH=0, the three colours for BH=1.
+        uint8_t colours[4];
+        cga_four_colours(m.read8(bda::kModeControl), select, colours);
+        if (r.bh() == 0) array_write(m, kArrayBorder, colours[0]);
+        if (r.bh() == 0 && info.layout == Layout::cga4) array_write(m, kArrayPalette, colours[0]);
+        if (r.bh() == 0 && info.layout == Layout::cga2) array_write(m, kArrayPalette + 1, colours[0]);
+        if (r.bh() == 1 && info.layout == Layout::cga4)
+          for (uint8_t i = 1; i < 4; ++i) array_write(m, uint8_t(kArrayPalette + i), colours[i]);
+      }
       if (is_ega_plus(m) && known) {
         // Palette registers as the CGA colour select would show them.
         uint8_t bg = uint8_t((select & 7) | ((select & 0x10) ? 0x10 : 0));

@@ -30,6 +30,7 @@ inline constexpr uint32_t kEgaInfo = at(pc::bda::kEgaInfo);
 inline constexpr uint32_t kEgaSwitches = at(pc::bda::kEgaSwitches);
 inline constexpr uint32_t kVgaFlags = at(pc::bda::kVgaFlags);
 inline constexpr uint32_t kDccIndex = at(pc::bda::kDccIndex);
+inline constexpr uint32_t kPcjrPages = at(pc::bda::kPcjrPageCopy);
 inline constexpr uint32_t kSavePointer = at(pc::bda::kSavePointer);
 }  // namespace bda
 
@@ -55,6 +56,9 @@ struct VideoBiosState {
 };
 VideoBiosState& state(Machine& m);
 
+// The card the BIOS drives: the profile's, or on a machine with two cards the one the
+// equipment word selects.
+DisplayCard active_card(Machine& m);
 Family family(Machine& m);
 // EGA, VGA and MCGA: the BIOS keeps rows, character height and EGA information.
 bool is_ega_plus(Machine& m);

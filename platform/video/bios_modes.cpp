@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "platform/video/bios_svga.h"
+#include "platform/video/hardware.h"
+#include "platform/video/svga.h"
+
 namespace pc::vbios {
 
 namespace {
@@ -15,8 +19,16 @@ constexpr uint8_t kCrtcGraphics[16] = {0x38, 0x28, 0x2D, 0x0A, 0x7F, 0x06, 0x64,
                                        0x02, 0x01, 0x06, 0x07, 0x00, 0x00, 0x00, 0x00};
 constexpr uint8_t kCrtcMono[16] = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19,
                                    0x02, 0x0D, 0x0B, 0x0C, 0x00, 0x00, 0x00, 0x00};
+// PCjr and Tandy mode 9: 160 bytes a line at the 80-column bandwidth, four-line rows.
+constexpr uint8_t kCrtc16Colours[16] = {0x71, 0x50, 0x5A, 0x0A, 0x3F, 0x06, 0x32, 0x38,
+                                        0x02, 0x03, 0x06, 0x07, 0x00, 0x00, 0x00, 0x00};
+// AT&T and Toshiba 640x400: four-line rows of 80 bytes at the doubled character clock.
+constexpr uint8_t kCrtc640x400[16] = {0x38, 0x28, 0x2D, 0x0A, 0x68, 0x02, 0x64, 0x65,
+                                      0x02, 0x03, 0x06, 0x07, 0x00, 0x00, 0x00, 0x00};
 // CGA mode control (3D8h) and colour select (3D9h) per BIOS mode 0-7.
 constexpr uint8_t kModeControl[8] = {0x2C, 0x28, 0x2D, 0x29, 0x2A, 0x2E, 0x1E, 0x29};
+constexpr uint8_t kModeControl16Colours = 0x2B;  // 80-column bandwidth, graphics, video on
+constexpr uint8_t kModeControl640x400 = 0x1F;    // the same with black and white and 640 dots
 
 // ---- attribute controller sets ----
 constexpr uint8_t kAttrTextVga[20] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39,
@@ -100,12 +112,19 @@ constexpr uint8_t kVgaCrtc13[25] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x
 constexpr uint8_t kSvgaCrtc640x480[25] = {0xC3, 0x9F, 0xA0, 0x84, 0xA8, 0x00, 0x0B, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00,
                                           0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x50, 0x40, 0xE7, 0x04, 0xA3, 0xFF};
 
-// Paradise: 640x400 with 256 colours (the 400-line timing of mode 13h without double scan)
-// and 800x600 with 16 or 2 colours (100 bytes a line in each plane).
+// 640x400 and 640x350 with 256 colours (the 400- and 350-line timings without double scan);
+// 800x600 with 16 or 2 colours (100 bytes a line in each plane) and with 256 colours (800
+// bytes a line); 1024x768 with 16 or 2 colours (128 bytes a line in each plane).
 constexpr uint8_t kSvgaCrtc640x400[25] = {0xC3, 0x9F, 0xA0, 0x84, 0xA8, 0x00, 0xBF, 0x1F, 0x00, 0x40, 0x00, 0x00, 0x00,
                                           0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x50, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr uint8_t kSvgaCrtc640x350[25] = {0xC3, 0x9F, 0xA0, 0x84, 0xA8, 0x00, 0xBF, 0x1F, 0x00, 0x40, 0x00, 0x00, 0x00,
+                                          0x00, 0x00, 0x00, 0x83, 0x85, 0x5D, 0x50, 0x40, 0x63, 0xBA, 0xA3, 0xFF};
 constexpr uint8_t kSvgaCrtc800x600[25] = {0x7F, 0x63, 0x64, 0x82, 0x6B, 0x1B, 0x70, 0xF0, 0x00, 0x60, 0x00, 0x00, 0x00,
                                           0x00, 0x00, 0x00, 0x58, 0x8C, 0x57, 0x32, 0x00, 0x58, 0x70, 0xE3, 0xFF};
+constexpr uint8_t kSvgaCrtc800x600x256[25] = {0xFF, 0xC7, 0xC8, 0x82, 0xD0, 0x00, 0x70, 0xF0, 0x00, 0x60, 0x00, 0x00, 0x00,
+                                              0x00, 0x00, 0x00, 0x58, 0x8C, 0x57, 0x64, 0x40, 0x58, 0x70, 0xA3, 0xFF};
+constexpr uint8_t kSvgaCrtc1024x768[25] = {0xA3, 0x7F, 0x80, 0x86, 0x85, 0x96, 0x24, 0xFD, 0x00, 0x60, 0x00, 0x00, 0x00,
+                                           0x00, 0x00, 0x00, 0x03, 0x89, 0xFF, 0x40, 0x00, 0x00, 0x24, 0xE3, 0xFF};
 
 // ---- EGA ----
 constexpr uint8_t kEgaCrtc40[25] = {0x2D, 0x27, 0x2B, 0x2D, 0x28, 0x6D, 0x6C, 0x1F, 0x00, 0x0D, 0x06, 0x07, 0x00,
@@ -147,6 +166,8 @@ void fill_common(ModeInfo& m, uint8_t mode, Layout layout, uint16_t width, uint1
 }
 
 bool find_6845_mode(DisplayCard card, uint8_t mode, ModeInfo& m) {
+  bool sixteen_colours = card == DisplayCard::pcjr || card == DisplayCard::tandy;
+  uint8_t mode_640x400 = card == DisplayCard::att ? 0x40 : card == DisplayCard::toshiba ? 0x74 : 0;
   if (family_of(card) == Family::mono) {
     if (mode != 7) return false;
     fill_common(m, 7, Layout::text, 80, 25, 80, 25, 14, 0xB000, 0x1000, 1, 2, 0);
@@ -172,8 +193,25 @@ bool find_6845_mode(DisplayCard card, uint8_t mode, ModeInfo& m) {
       std::memcpy(m.crtc6845, kCrtcGraphics, 16);
       return true;
     default:
-      return false;
+      break;
   }
+  if (sixteen_colours && mode == 9) {
+    fill_common(m, mode, Layout::cga16, 320, 200, 40, 25, 8, 0xB800, 0x8000, 1, 16, 4);
+    m.banks = 4;
+    m.mode_control = kModeControl16Colours;
+    m.colour_select = 0;
+    std::memcpy(m.crtc6845, kCrtc16Colours, 16);
+    return true;
+  }
+  if (mode_640x400 != 0 && mode == mode_640x400) {
+    fill_common(m, mode, Layout::cga2, 640, 400, 80, 25, 8, 0xB800, 0x8000, 1, 2, 1);
+    m.banks = 4;
+    m.mode_control = kModeControl640x400;
+    m.colour_select = 0x0F;
+    std::memcpy(m.crtc6845, kCrtc640x400, 16);
+    return true;
+  }
+  return false;
 }
 
 bool find_ega_mode(DisplayCard card, uint8_t mode, ModeInfo& m) {
@@ -316,33 +354,36 @@ bool find_vga_mode(DisplayCard card, uint8_t mode, uint8_t scan_select, ModeInfo
     default:
       break;
   }
-  // The card's own 640x480 256-colour mode.
-  uint8_t card_mode = card == DisplayCard::paradise ? 0x5F
-                      : card == DisplayCard::ati    ? 0x62
-                      : card == DisplayCard::trident ? 0x5D
-                      : card == DisplayCard::tseng  ? 0x2E
-                                                    : 0;
-  if (card == DisplayCard::paradise && (mode == 0x58 || mode == 0x59)) {
-    bool sixteen = mode == 0x58;
-    fill_common(m, mode, Layout::planar, 800, 600, 100, 75, 8, 0xA000, 0xEA60, 1, sixteen ? 16 : 2, 1);
-    m.vga = make(100, 74, 8, 0xEA60, {{0x01, 0x0F, 0x00, 0x06}}, 0xEF, kSvgaCrtc800x600,
-                 sixteen ? kAttr16 : kAttr2Colour, kGcPlanar);
-    m.scan_lines = 3;
-    return true;
-  }
-  if (card == DisplayCard::paradise && mode == 0x5E) {
-    fill_common(m, mode, Layout::banked256, 640, 400, 80, 25, 16, 0xA000, 0, 1, 256, 8);
-    m.vga = make(80, 24, 16, 0, {{0x01, 0x0F, 0x00, 0x0E}}, 0x63, kSvgaCrtc640x400, kAttr256, kGc256);
-    m.scan_lines = 2;
-    return true;
-  }
-  if (card_mode != 0 && mode == card_mode) {
-    fill_common(m, mode, Layout::banked256, 640, 480, 80, 30, 16, 0xA000, 0, 1, 256, 8);
-    m.vga = make(80, 29, 16, 0, {{0x01, 0x0F, 0x00, 0x0E}}, 0xE3, kSvgaCrtc640x480, kAttr256, kGc256);
-    m.scan_lines = 3;
-    return true;
+  // The card's own modes, those whose frame fits its memory.
+  if (const SvgaBios* bios = svga_bios(card)) {
+    for (const SvgaMode& s : bios->modes) {
+      if (s.number != mode || svga_frame_bytes(s.format) > card_memory_bytes(card)) continue;
+      svga_mode_info(s.format, mode, m);
+      return true;
+    }
   }
   return false;
+}
+
+struct SvgaFrame {
+  uint16_t width, height;
+  uint16_t colours;
+  uint8_t char_height, misc;
+  const uint8_t (&crtc)[25];
+};
+
+SvgaFrame svga_frame(SvgaFormat format) {
+  switch (format) {
+    case SvgaFormat::f640x350x256: return {640, 350, 256, 14, 0xA3, kSvgaCrtc640x350};
+    case SvgaFormat::f640x400x256: return {640, 400, 256, 16, 0x63, kSvgaCrtc640x400};
+    case SvgaFormat::f640x480x256: return {640, 480, 256, 16, 0xE3, kSvgaCrtc640x480};
+    case SvgaFormat::f800x600x256: return {800, 600, 256, 8, 0xEF, kSvgaCrtc800x600x256};
+    case SvgaFormat::f800x600x16: return {800, 600, 16, 8, 0xEF, kSvgaCrtc800x600};
+    case SvgaFormat::f800x600x2: return {800, 600, 2, 8, 0xEF, kSvgaCrtc800x600};
+    case SvgaFormat::f1024x768x16: return {1024, 768, 16, 16, 0xEF, kSvgaCrtc1024x768};
+    case SvgaFormat::f1024x768x2: return {1024, 768, 2, 16, 0xEF, kSvgaCrtc1024x768};
+  }
+  return {640, 480, 256, 16, 0xE3, kSvgaCrtc640x480};
 }
 
 }  // namespace
@@ -351,22 +392,56 @@ Family family_of(DisplayCard card) {
   switch (card) {
     case DisplayCard::none: return Family::none;
     case DisplayCard::mda:
-    case DisplayCard::hercules: return Family::mono;
-    case DisplayCard::cga: return Family::cga;
+    case DisplayCard::hercules:
+    case DisplayCard::incolor: return Family::mono;
+    case DisplayCard::cga:
+    case DisplayCard::plantronics:
+    case DisplayCard::att:
+    case DisplayCard::toshiba:
+    case DisplayCard::pcjr:
+    case DisplayCard::tandy: return Family::cga;
     case DisplayCard::ega:
     case DisplayCard::ega64:
-    case DisplayCard::ega_mono: return Family::ega;
+    case DisplayCard::ega_mono:
+    case DisplayCard::ega_multisync: return Family::ega;
     case DisplayCard::mcga: return Family::mcga;
     default: return Family::vga;
   }
 }
 
-bool is_svga(DisplayCard card) {
-  return card == DisplayCard::paradise || card == DisplayCard::ati || card == DisplayCard::trident ||
-         card == DisplayCard::tseng;
+bool is_vga_class(DisplayCard card) { return card == DisplayCard::vga || is_super_vga(card); }
+
+uint32_t svga_frame_bytes(SvgaFormat format) {
+  SvgaFrame f = svga_frame(format);
+  uint32_t pixels = uint32_t(f.width) * f.height;
+  return f.colours == 256 ? pixels : pixels / 8 * 4;
 }
 
-bool is_vga_class(DisplayCard card) { return card == DisplayCard::vga || is_svga(card); }
+void svga_mode_info(SvgaFormat format, uint8_t number, ModeInfo& m) {
+  SvgaFrame f = svga_frame(format);
+  m = ModeInfo{};
+  uint8_t columns = uint8_t(f.width / 8), rows = uint8_t(f.height / f.char_height);
+  uint8_t scan_code = f.height == 350 ? 1 : f.height == 400 ? 2 : 3;
+  if (f.colours == 256) {
+    fill_common(m, number, Layout::banked256, f.width, f.height, columns, rows, f.char_height, 0xA000, 0, 1, 256, 8);
+    m.vga = make(columns, uint8_t(rows - 1), f.char_height, 0, {{0x01, 0x0F, 0x00, 0x0E}}, f.misc, f.crtc, kAttr256, kGc256);
+  } else {
+    uint32_t plane_bytes = uint32_t(f.width) / 8 * f.height;
+    uint16_t page_bytes = plane_bytes <= 0xFFFF ? uint16_t(plane_bytes) : 0;
+    fill_common(m, number, Layout::planar, f.width, f.height, columns, rows, f.char_height, 0xA000, page_bytes, 1,
+                f.colours, 1);
+    m.banked = plane_bytes > 0x10000;
+    m.vga = make(columns, uint8_t(rows - 1), f.char_height, page_bytes, {{0x01, 0x0F, 0x00, 0x06}}, f.misc, f.crtc,
+                 f.colours == 16 ? kAttr16 : kAttr2Colour, kGcPlanar);
+  }
+  m.scan_lines = scan_code;
+  m.card_mode = true;
+}
+
+uint32_t line_bytes(const ModeInfo& info) {
+  if (info.layout == Layout::planar) return info.width / 8u;
+  return uint32_t(info.width) * (info.bits_per_pixel ? info.bits_per_pixel : 8) / 8u;
+}
 
 void serialise_params(const VgaParams& p, uint8_t out[kVgaParamsBytes]) {
   out[0] = p.columns;

@@ -18,7 +18,6 @@ constexpr uint8_t kCursorOff = 0x20;
 constexpr uint8_t kGcXor = 0x18;
 constexpr uint8_t kXorColour = 0x80;
 constexpr uint32_t kCgaOddBank = 0x2000;
-constexpr uint32_t kCgaLineBytes = 80;
 constexpr uint16_t kSystemFont8x8Segment = 0xF000;
 constexpr uint16_t kSystemFont8x8Offset = 0xFA6E;
 constexpr uint16_t kBeepCount = 1331;  // about 896 Hz
@@ -38,29 +37,45 @@ uint32_t text_cell(Machine& m, const ModeInfo& info, uint8_t page, uint8_t row, 
 }
 
 // ---- graphics memory ----
+// Frame offsets count from the mode's segment (in each plane of a planar mode); in a frame
+// larger than the 64 KB window the bank is selected before each access.
 
-uint32_t cga_line(uint16_t y) { return (y & 1) * kCgaOddBank + (y >> 1) * kCgaLineBytes; }
-
-uint32_t planar_line_bytes(const ModeInfo& info) { return info.width / 8u; }
-
-uint32_t planar_base(const ModeInfo& info, uint8_t page) {
-  return (uint32_t(info.segment) << 4) + uint32_t(page % std::max<uint8_t>(info.pages, 1)) * info.page_bytes;
+bool is_cga_layout(const ModeInfo& info) {
+  return info.layout == Layout::cga4 || info.layout == Layout::cga2 || info.layout == Layout::cga16;
 }
 
-uint8_t frame_read(Machine& m, const ModeInfo& info, uint32_t offset) {
-  if (info.layout == Layout::banked256) {
+// Line y of the CGA-style layouts: its bank (y mod banks, 8 KB apart) and its place in it.
+uint32_t interleaved_line(const ModeInfo& info, uint16_t y) {
+  uint32_t banks = std::max<uint8_t>(info.banks, 1);
+  return (y % banks) * kCgaOddBank + (y / banks) * line_bytes(info);
+}
+
+uint32_t planar_page(const ModeInfo& info, uint8_t page) {
+  return uint32_t(page % std::max<uint8_t>(info.pages, 1)) * info.page_bytes;
+}
+
+bool is_banked(const ModeInfo& info) { return info.layout == Layout::banked256 || info.banked; }
+
+uint32_t frame_address(Machine& m, const ModeInfo& info, uint32_t offset) {
+  if (is_banked(info)) {
     select_svga_bank(m, uint8_t(offset >> 16));
     offset &= 0xFFFF;
   }
-  return m.read8((uint32_t(info.segment) << 4) + offset);
+  return (uint32_t(info.segment) << 4) + offset;
 }
+
+uint8_t frame_read(Machine& m, const ModeInfo& info, uint32_t offset) { return m.read8(frame_address(m, info, offset)); }
 
 void frame_write(Machine& m, const ModeInfo& info, uint32_t offset, uint8_t value) {
-  if (info.layout == Layout::banked256) {
-    select_svga_bank(m, uint8_t(offset >> 16));
-    offset &= 0xFFFF;
-  }
-  m.write8((uint32_t(info.segment) << 4) + offset, value);
+  m.write8(frame_address(m, info, offset), value);
+}
+
+// Pixel x of line y in the CGA-style layouts: its byte and the shift of its bits.
+uint32_t packed_byte(const ModeInfo& info, uint16_t x, uint16_t y, int& shift) {
+  uint32_t bits = info.bits_per_pixel;
+  uint32_t bit = x * bits;
+  shift = int(8 - bits - bit % 8);
+  return interleaved_line(info, y) + bit / 8;
 }
 
 // The 64 KB EGA's 640x350 modes chain the planes in pairs (even addresses planes 0 and 2,
@@ -128,25 +143,24 @@ void draw_glyph(Machine& m, const ModeInfo& info, uint8_t ch, uint8_t row, uint8
     uint16_t y = uint16_t(row * h + line);
     if (y >= info.height) break;
     switch (info.layout) {
-      case Layout::cga2: {
-        uint32_t at = (uint32_t(info.segment) << 4) + cga_line(y) + column;
-        uint8_t v = (colour & 1) ? bits : 0;
-        m.write8(at, xor_mode ? uint8_t(m.read8(at) ^ v) : v);
-        break;
-      }
-      case Layout::cga4: {
-        uint32_t at = (uint32_t(info.segment) << 4) + cga_line(y) + column * 2u;
-        uint16_t v = 0;
+      case Layout::cga2:
+      case Layout::cga4:
+      case Layout::cga16: {
+        // The glyph's dots in the mode's bits a pixel, leftmost in the top bits.
+        uint32_t per = info.bits_per_pixel, bytes = per;
+        uint32_t at = frame_address(m, info, interleaved_line(info, y) + column * bytes);
+        uint32_t v = 0, mask = (1u << per) - 1;
         for (int bit = 0; bit < 8; ++bit)
-          if (bits & (0x80 >> bit)) v = uint16_t(v | (colour & 3) << (14 - bit * 2));
-        uint8_t hi = uint8_t(v >> 8), lo = uint8_t(v);
-        if (xor_mode) hi ^= m.read8(at), lo ^= m.read8(at + 1);
-        m.write8(at, hi);
-        m.write8(at + 1, lo);
+          if (bits & (0x80 >> bit)) v |= (colour & mask) << ((7 - bit) * per);
+        for (uint32_t b = 0; b < bytes; ++b) {
+          uint8_t byte = uint8_t(v >> (8 * (bytes - 1 - b)));
+          if (xor_mode) byte ^= m.read8(at + b);
+          m.write8(at + b, byte);
+        }
         break;
       }
       case Layout::planar: {
-        uint32_t at = planar_base(info, page) + y * planar_line_bytes(info) + column;
+        uint32_t at = frame_address(m, info, planar_page(info, page) + y * line_bytes(info) + column);
         planar_put_byte(m, at, bits, planar_colour(info, colour), xor_mode);
         break;
       }
@@ -168,25 +182,42 @@ void draw_glyph(Machine& m, const ModeInfo& info, uint8_t ch, uint8_t row, uint8
 uint32_t cell_bytes(const ModeInfo& info) {
   switch (info.layout) {
     case Layout::cga4: return 2;
+    case Layout::cga16: return 4;
     case Layout::linear256:
     case Layout::banked256: return 8;
     default: return 1;
   }
 }
 
-uint32_t line_address(Machine&, const ModeInfo& info, uint16_t y, uint8_t page) {
-  switch (info.layout) {
-    case Layout::cga2:
-    case Layout::cga4: return cga_line(y);
-    case Layout::planar: return planar_base(info, page) - (uint32_t(info.segment) << 4) + y * planar_line_bytes(info);
-    default: return uint32_t(y) * info.width;
+uint32_t line_address(const ModeInfo& info, uint16_t y, uint8_t page) {
+  if (is_cga_layout(info)) return interleaved_line(info, y);
+  if (info.layout == Layout::planar) return planar_page(info, page) + y * line_bytes(info);
+  return uint32_t(y) * info.width;
+}
+
+// Copies a byte of all four planes through the latches (write mode 1): read at `from`,
+// write at `to`; when the two lie in different banks of a banked frame, one plane at a time.
+void planar_copy_byte(Machine& m, const ModeInfo& info, uint32_t from, uint32_t to) {
+  if (!info.banked || from >> 16 == to >> 16) {
+    m.read8(frame_address(m, info, from));
+    m.write8(frame_address(m, info, to), 0);
+    return;
   }
+  gc_write(m, kGcMode, uint8_t(info.vga.gc[kGcMode] & ~3));
+  for (uint8_t plane = 0; plane < 4; ++plane) {
+    gc_write(m, kGcReadMap, plane);
+    uint8_t v = m.read8(frame_address(m, info, from));
+    seq_write(m, kSeqMapMask, uint8_t(1 << plane));
+    m.write8(frame_address(m, info, to), v);
+  }
+  seq_write(m, kSeqMapMask, 0x0F);
+  gc_write(m, kGcReadMap, 0);
+  gc_write(m, kGcMode, uint8_t((info.vga.gc[kGcMode] & ~3) | 1));
 }
 
 void graphics_scroll(Machine& m, const ModeInfo& info, bool up, uint8_t lines, uint8_t colour, uint8_t top,
                      uint8_t left, uint8_t bottom, uint8_t right) {
   uint8_t h = cell_height(m);
-  uint32_t base = uint32_t(info.segment) << 4;
   uint32_t bytes = cell_bytes(info);
   uint32_t first = left * bytes, count = (right - left + 1u) * bytes;
   uint8_t window_rows = uint8_t(bottom - top + 1);
@@ -194,6 +225,7 @@ void graphics_scroll(Machine& m, const ModeInfo& info, bool up, uint8_t lines, u
   uint8_t fill = 0;
   if (info.layout == Layout::cga4) fill = uint8_t((colour & 3) * 0x55);
   if (info.layout == Layout::cga2) fill = (colour & 1) ? 0xFF : 0x00;
+  if (info.layout == Layout::cga16) fill = uint8_t((colour & 0x0F) * 0x11);
   if (info.layout == Layout::linear256 || info.layout == Layout::banked256) fill = colour;
   uint8_t page = active_page(m);
   if (info.layout == Layout::planar) {
@@ -201,20 +233,20 @@ void graphics_scroll(Machine& m, const ModeInfo& info, bool up, uint8_t lines, u
     gc_write(m, kGcMode, uint8_t((info.vga.gc[kGcMode] & ~3) | 1));  // write mode 1: latches
   }
   auto copy_line = [&](uint16_t to, uint16_t from) {
-    uint32_t dst = line_address(m, info, to, page) + first, src = line_address(m, info, from, page) + first;
+    uint32_t dst = line_address(info, to, page) + first, src = line_address(info, from, page) + first;
     for (uint32_t i = 0; i < count; ++i) {
       if (info.layout == Layout::planar) {
-        m.read8(base + src + i);
-        m.write8(base + dst + i, 0);
+        planar_copy_byte(m, info, src + i, dst + i);
       } else {
         frame_write(m, info, dst + i, frame_read(m, info, src + i));
       }
     }
   };
   auto fill_line = [&](uint16_t y) {
-    uint32_t dst = line_address(m, info, y, page) + first;
+    uint32_t dst = line_address(info, y, page) + first;
     if (info.layout == Layout::planar) {
-      for (uint32_t i = 0; i < count; ++i) planar_put_byte(m, base + dst + i, 0xFF, planar_colour(info, colour), false);
+      for (uint32_t i = 0; i < count; ++i)
+        planar_put_byte(m, frame_address(m, info, dst + i), 0xFF, planar_colour(info, colour), false);
     } else {
       for (uint32_t i = 0; i < count; ++i) frame_write(m, info, dst + i, fill);
     }
@@ -424,26 +456,21 @@ void teletype(Machine& m, uint8_t ch, uint8_t colour) {
 void write_pixel(Machine& m, uint16_t x, uint16_t y, uint8_t colour, uint8_t page) {
   ModeInfo info;
   if (!current_mode(m, info) || info.layout == Layout::text || x >= info.width || y >= info.height) return;
-  uint32_t base = uint32_t(info.segment) << 4;
   bool xor_mode = (colour & kXorColour) && info.colours < 256;
   switch (info.layout) {
-    case Layout::cga4: {
-      uint32_t at = base + cga_line(y) + x / 4u;
-      int shift = (3 - (x & 3)) * 2;
+    case Layout::cga4:
+    case Layout::cga2:
+    case Layout::cga16: {
+      int shift = 0;
+      uint32_t at = frame_address(m, info, packed_byte(info, x, y, shift));
+      uint8_t mask = uint8_t(((1u << info.bits_per_pixel) - 1) << shift);
+      uint8_t bits = uint8_t(colour << shift) & mask;
       uint8_t v = m.read8(at);
-      uint8_t bits = uint8_t((colour & 3) << shift);
-      m.write8(at, xor_mode ? uint8_t(v ^ bits) : uint8_t((v & ~(3 << shift)) | bits));
-      break;
-    }
-    case Layout::cga2: {
-      uint32_t at = base + cga_line(y) + x / 8u;
-      uint8_t bit = uint8_t(0x80 >> (x & 7));
-      uint8_t v = m.read8(at);
-      m.write8(at, xor_mode ? uint8_t((colour & 1) ? v ^ bit : v) : uint8_t((colour & 1) ? v | bit : v & ~bit));
+      m.write8(at, xor_mode ? uint8_t(v ^ bits) : uint8_t((v & ~mask) | bits));
       break;
     }
     case Layout::planar: {
-      uint32_t at = planar_base(info, page) + y * planar_line_bytes(info) + x / 8u;
+      uint32_t at = frame_address(m, info, planar_page(info, page) + y * line_bytes(info) + x / 8u);
       gc_write(m, kGcEnableSetReset, 0x0F);
       gc_write(m, kGcDataRotate, xor_mode ? kGcXor : 0);
       gc_write(m, kGcSetReset, planar_colour(info, colour));
@@ -465,14 +492,16 @@ void write_pixel(Machine& m, uint16_t x, uint16_t y, uint8_t colour, uint8_t pag
 uint8_t read_pixel(Machine& m, uint16_t x, uint16_t y, uint8_t page) {
   ModeInfo info;
   if (!current_mode(m, info) || info.layout == Layout::text || x >= info.width || y >= info.height) return 0;
-  uint32_t base = uint32_t(info.segment) << 4;
   switch (info.layout) {
     case Layout::cga4:
-      return uint8_t((m.read8(base + cga_line(y) + x / 4u) >> ((3 - (x & 3)) * 2)) & 3);
     case Layout::cga2:
-      return uint8_t((m.read8(base + cga_line(y) + x / 8u) >> (7 - (x & 7))) & 1);
+    case Layout::cga16: {
+      int shift = 0;
+      uint32_t at = frame_address(m, info, packed_byte(info, x, y, shift));
+      return uint8_t(m.read8(at) >> shift & ((1u << info.bits_per_pixel) - 1));
+    }
     case Layout::planar: {
-      uint32_t at = planar_base(info, page) + y * planar_line_bytes(info) + x / 8u;
+      uint32_t at = frame_address(m, info, planar_page(info, page) + y * line_bytes(info) + x / 8u);
       uint8_t value = 0;
       // Chained plane pairs: the address picks the plane of a pair, which gives bit 0 or 2.
       uint8_t step = odd_even_planes(info) ? 2 : 1;

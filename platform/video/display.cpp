@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/video/hardware.h"
+#include "platform/video/pcjr.h"
 #include "platform/video/render.h"
 
 namespace pc {
@@ -15,37 +16,31 @@ uint64_t frame_number(Machine& m) {
 }  // namespace
 
 bool render_display(Machine& m, Frame& frame) {
-  DisplayCard card = m.profile().card;
-  switch (card) {
-    case DisplayCard::none: return false;
-    case DisplayCard::cga:
-      return render_cga(m.record<CgaRegs>(kCgaRecord), m.record<VideoRam>(kVideoRamRecord), frame_number(m), frame);
-    case DisplayCard::mda:
-    case DisplayCard::hercules:
-      return render_mono(m.record<MonoRegs>(kMonoRecord), m.record<VideoRam>(kVideoRamRecord),
-                         card == DisplayCard::hercules, frame_number(m), frame);
-    default: {
-      EgaVgaChips chips(m.record<EgaVgaState>(kEgaVgaRecord), card);
-      return render_ega_vga(chips, m.record<VideoRam>(kVideoRamRecord), frame_number(m), frame);
-    }
+  DisplayCard card = displayed_card(m);
+  if (card == DisplayCard::none) return false;
+  const VideoRam& ram = video_ram_of(m, card);
+  if (card == DisplayCard::pcjr || card == DisplayCard::tandy) {
+    const uint8_t* memory = card == DisplayCard::pcjr ? m.memory() : ram.bytes;
+    return render_pcjr(m.record<PcjrRegs>(kPcjrRecord), memory, card == DisplayCard::tandy, frame_number(m), frame);
   }
+  if (is_cga_family(card)) return render_cga(m.record<CgaRegs>(kCgaRecord), ram, card, frame_number(m), frame);
+  if (is_mono_family(card)) return render_mono(m.record<MonoRegs>(kMonoRecord), ram, card, frame_number(m), frame);
+  EgaVgaChips chips(m.record<EgaVgaState>(kEgaVgaRecord), card);
+  return render_ega_vga(chips, ram, frame_number(m), frame);
 }
 
 bool read_text_screen(Machine& m, TextScreen& screen) {
-  DisplayCard card = m.profile().card;
-  switch (card) {
-    case DisplayCard::none: return false;
-    case DisplayCard::cga:
-      return text_cga(m.record<CgaRegs>(kCgaRecord), m.record<VideoRam>(kVideoRamRecord), screen);
-    case DisplayCard::mda:
-    case DisplayCard::hercules:
-      return text_mono(m.record<MonoRegs>(kMonoRecord), m.record<VideoRam>(kVideoRamRecord),
-                       card == DisplayCard::hercules, screen);
-    default: {
-      EgaVgaChips chips(m.record<EgaVgaState>(kEgaVgaRecord), card);
-      return text_ega_vga(chips, m.record<VideoRam>(kVideoRamRecord), screen);
-    }
+  DisplayCard card = displayed_card(m);
+  if (card == DisplayCard::none) return false;
+  const VideoRam& ram = video_ram_of(m, card);
+  if (card == DisplayCard::pcjr || card == DisplayCard::tandy) {
+    const uint8_t* memory = card == DisplayCard::pcjr ? m.memory() : ram.bytes;
+    return text_pcjr(m.record<PcjrRegs>(kPcjrRecord), memory, card == DisplayCard::tandy, screen);
   }
+  if (is_cga_family(card)) return text_cga(m.record<CgaRegs>(kCgaRecord), ram, card, screen);
+  if (is_mono_family(card)) return text_mono(m.record<MonoRegs>(kMonoRecord), ram, card, screen);
+  EgaVgaChips chips(m.record<EgaVgaState>(kEgaVgaRecord), card);
+  return text_ega_vga(chips, ram, screen);
 }
 
 }  // namespace pc

@@ -1,5 +1,6 @@
 // What the display shows, for the presenters: the picture at the mode's native resolution
-// and, in text modes, the character cells. Both read only adapter registers and memory.
+// and, in text modes, the character cells. Both read only adapter registers and memory; on
+// a machine with two cards, of the card the BIOS equipment word selects.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -22,8 +22,9 @@ uint32_t plane_bytes_of(DisplayCard card, uint32_t memory_bytes) {
 }  // namespace
 
 EgaVgaChips::EgaVgaChips(EgaVgaState& s, DisplayCard c)
-    : card(c),
-      vga(c != DisplayCard::ega && c != DisplayCard::ega64 && c != DisplayCard::ega_mono),
+    : state(s),
+      card(c),
+      vga(!is_ega_card(c)),
       memory_bytes(0),
       plane_bytes(0),
       misc(s.misc),
@@ -32,15 +33,11 @@ EgaVgaChips::EgaVgaChips(EgaVgaState& s, DisplayCard c)
       ac(s.ac, vga),
       dac(s.dac),
       crtc(s.crtc, vga),
-      svga(s.svga, c) {
+      svga(s.svga, c, s.misc, s.crtc.reg) {
   switch (c) {
     case DisplayCard::ega64:
     case DisplayCard::mcga: memory_bytes = 64 * 1024; break;
-    case DisplayCard::paradise:
-    case DisplayCard::ati: memory_bytes = 512 * 1024; break;
-    case DisplayCard::trident:
-    case DisplayCard::tseng: memory_bytes = 1024 * 1024; break;
-    default: memory_bytes = 256 * 1024; break;
+    default: memory_bytes = is_super_vga(c) ? super_vga_memory_bytes(c) : 256 * 1024; break;
   }
   plane_bytes = plane_bytes_of(c, memory_bytes);
 }
@@ -63,6 +60,7 @@ VgaTiming vga_timing(const EgaVgaChips& c) {
     t.retrace_start = 412;
     t.retrace_lines = 2;
   } else {
+    t.programmed = true;
     t.display_lines = c.crtc.display_lines();
     t.display_fraction = std::fmin(1.0, double(c.crtc.display_chars()) / htotal);
     t.retrace_start = c.crtc.retrace_start();
@@ -72,6 +70,18 @@ VgaTiming vga_timing(const EgaVgaChips& c) {
   t.line_clocks = htotal * char_dots / dot_hz * kPitHz;
   t.frame_clocks = t.line_clocks * lines;
   return t;
+}
+
+bool display_keeps_sync(const EgaVgaChips& c, const VgaTiming& t) {
+  if (!t.programmed || t.line_clocks <= 0) return true;
+  double line_khz = kPitHz / t.line_clocks / 1000.0;
+  switch (c.card) {
+    case DisplayCard::ega:
+    case DisplayCard::ega64:
+      return (line_khz >= 15.2 && line_khz <= 16.2) || (line_khz >= 21.3 && line_khz <= 22.4);
+    case DisplayCard::ega_multisync: return line_khz >= 15.0 && line_khz <= 36.0;
+    default: return true;
+  }
 }
 
 void EgaVgaAdapter::attach() {
@@ -86,6 +96,7 @@ void EgaVgaAdapter::attach() {
     bus.attach(kTsengKeyPort1, kTsengKeyPort1, this);
     bus.attach(kTsengKeyPort2, kTsengKeyPort2, this);
   }
+  if (c_.card == DisplayCard::mcga) bus.attach(kCgaModePort, kCgaColourPort, this);
   m_.map_memory(kVideoWindowFirst, kVideoWindowLast, this);
 }
 
@@ -122,9 +133,12 @@ uint8_t EgaVgaAdapter::in8(uint16_t port) {
       if (!crtc_port(port, kColourCrtcIndexPort, kMonoCrtcIndexPort)) return 0xFF;
       return c_.vga ? c_.crtc.read_index() : 0xFF;
     case kMonoCrtcDataPort:
-    case kColourCrtcDataPort:
+    case kColourCrtcDataPort: {
       if (!crtc_port(port, kColourCrtcDataPort, kMonoCrtcDataPort)) return 0xFF;
+      uint8_t v = 0;
+      if (c_.svga.crtc_read(c_.crtc.read_index(), v)) return v;
       return c_.crtc.read_data();
+    }
     case kMonoStatusPort:
     case kColourStatusPort:
       if (!crtc_port(port, kColourStatusPort, kMonoStatusPort)) return 0xFF;
@@ -147,6 +161,8 @@ uint8_t EgaVgaAdapter::in8(uint16_t port) {
     case kDacWriteIndexPort: return c_.dac.write_index();
     case kDacDataPort: return c_.dac.read_data();
     case kFeatureReadPort: return s_.misc.feature;
+    case kCgaModePort: return 0xFF;  // the MCGA's CGA registers are write-only
+    case kCgaColourPort: return 0xFF;
     case kMiscReadPort: return c_.misc.read();
     case kGcIndexPort: return c_.gc.read_index();
     case kGcDataPort: {
@@ -191,6 +207,8 @@ void EgaVgaAdapter::out8(uint16_t port, uint8_t value) {
     case kDacReadIndexPort: c_.dac.set_read_index(value); break;
     case kDacWriteIndexPort: c_.dac.set_write_index(value); break;
     case kDacDataPort: c_.dac.write_data(value); break;
+    case kCgaModePort: s_.cga_mode = value & 0x3F; break;
+    case kCgaColourPort: s_.cga_colour = value & 0x3F; break;
     default: break;
   }
 }

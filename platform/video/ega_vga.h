@@ -29,12 +29,17 @@ struct EgaVgaState {
   VgaCrtcRegs crtc;
   SvgaRegs svga;
   uint8_t switches = 0;  // EGA configuration switches
+  // The MCGA's CGA-compatible mode control (3D8h) and colour select (3D9h), which give the
+  // colours of its CGA graphics modes.
+  uint8_t cga_mode = 0;
+  uint8_t cga_colour = 0;
 };
 inline constexpr const char* kEgaVgaRecord = "video.egavga";
 
 // The chips over one adapter state: what the adapter and the renderer both read.
 struct EgaVgaChips {
   EgaVgaChips(EgaVgaState& s, DisplayCard card);
+  EgaVgaState& state;
   DisplayCard card;
   bool vga;             // VGA-class (readable registers, DAC, chain-4); false on the EGA
   uint32_t memory_bytes;
@@ -50,6 +55,7 @@ struct EgaVgaChips {
 
 // Beam timing from the CRT controller, sequencer and clock select.
 struct VgaTiming {
+  bool programmed = false;   // false: the registers hold no timing yet (a default is used)
   double line_clocks = 0;    // PIT clocks
   double frame_clocks = 0;
   uint32_t lines = 0;
@@ -59,6 +65,10 @@ struct VgaTiming {
   uint32_t retrace_lines = 0;
 };
 VgaTiming vga_timing(const EgaVgaChips& c);
+// Whether the display keeps its picture at the timing's line rate: the EGA's enhanced
+// colour display takes the 15.7 and 21.8 kHz of the EGA modes only, its multisync display
+// 15 to 36 kHz; the others take what their cards send.
+bool display_keeps_sync(const EgaVgaChips& c, const VgaTiming& t);
 
 // Odd/even addressing: address bit 0 picks the plane of a pair and the plane offset keeps
 // the even address. With 16 KB planes (a 64 KB EGA) address bit 14 takes the place of bit 0,

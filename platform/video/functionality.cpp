@@ -9,6 +9,7 @@ namespace pc::vbios {
 
 namespace {
 
+constexpr uint8_t kDccMda = 0x01;
 constexpr uint8_t kDccVgaColour = 0x08;
 constexpr uint8_t kDccMcgaColour = 0x0C;
 constexpr uint8_t kStateBufferBytes = 64;
@@ -47,7 +48,8 @@ void initial_display_combination(Machine& m) {
     case Family::mcga: s.dcc_active = kDccMcgaColour; break;
     default: s.dcc_active = 0; break;
   }
-  s.dcc_alternate = 0;
+  // A monochrome card beside the VGA is the alternate display.
+  s.dcc_alternate = m.profile().second_card != DisplayCard::none ? kDccMda : 0;
 }
 
 void display_combination(Machine& m, Regs& r) {

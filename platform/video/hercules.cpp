@@ -8,10 +8,10 @@ constexpr uint32_t kMonoFirst = 0xB0000;
 constexpr uint32_t kMonoLast = 0xBFFFF;
 }  // namespace
 
-void MonoAdapter::attach() {
+void MonoAdapter::attach(bool beside_colour_card) {
   m_.bus().attach(kMonoCrtcIndexPort, kMonoStatusPort, this);
   if (hercules_) m_.bus().attach(kHerculesConfigPort, kHerculesConfigPort, this);
-  m_.map_memory(kMonoFirst, kMonoLast, this);
+  m_.map_memory(kMonoFirst, beside_colour_card ? kMonoFirst + kHerculesPageBytes - 1 : kMonoLast, this);
 }
 
 bool MonoAdapter::graphics() const {
@@ -40,24 +40,33 @@ int32_t MonoAdapter::offset_of(uint32_t address) const {
 
 uint8_t MonoAdapter::read8(uint32_t address) {
   int32_t o = offset_of(address);
-  return o < 0 ? 0xFF : ram_.bytes[o];
+  if (o < 0) return 0xFF;
+  if (incolor_ && graphics()) return InColorChip(r_.incolor, ram_.bytes).read(uint32_t(o));
+  return ram_.bytes[o];
 }
 
 void MonoAdapter::write8(uint32_t address, uint8_t value) {
   int32_t o = offset_of(address);
-  if (o >= 0) ram_.bytes[o] = value;
+  if (o < 0) return;
+  if (incolor_ && graphics()) return InColorChip(r_.incolor, ram_.bytes).write(uint32_t(o), value);
+  ram_.bytes[o] = value;
 }
 
 uint8_t MonoAdapter::in8(uint16_t port) {
   switch (port) {
     case kMonoCrtcIndexPort: return 0xFF;
-    case kMonoCrtcDataPort: return crtc_.read_data();
+    case kMonoCrtcDataPort: {
+      uint8_t v = 0;
+      if (incolor_ && InColorChip(r_.incolor, ram_.bytes).crtc_read(crtc_.read_index(), v)) return v;
+      return crtc_.read_data();
+    }
     case kMonoStatusPort: {
       BeamState b = beam_6845(timing_6845(crtc_, char_clock_hz()), m_.now());
       uint8_t v = 0;
       if (!b.display_enabled) v |= kMonoStatusRetrace;
       else if (r_.mode_control & kMonoModeVideoOn) v |= kMonoStatusVideo;
       if (hercules_ && b.vertical_retrace) v |= kMonoStatusVerticalSync;
+      if (incolor_) v |= kInColorStatusId;
       return v;
     }
     default: return 0xFF;
@@ -67,7 +76,10 @@ uint8_t MonoAdapter::in8(uint16_t port) {
 void MonoAdapter::out8(uint16_t port, uint8_t value) {
   switch (port) {
     case kMonoCrtcIndexPort: crtc_.write_index(value); break;
-    case kMonoCrtcDataPort: crtc_.write_data(value); break;
+    case kMonoCrtcDataPort:
+      if (!incolor_ || !InColorChip(r_.incolor, ram_.bytes).crtc_write(crtc_.read_index(), value))
+        crtc_.write_data(value);
+      break;
     case kMonoModePort: r_.mode_control = value; break;
     case kHerculesConfigPort: r_.config = value & 0x03; break;
     default: break;

@@ -1,13 +1,15 @@
 // The IBM Monochrome Display Adapter and the Hercules Graphics Card: a 6845 at 3B4h/3B5h,
 // mode control 3B8h, status 3BAh and, on the Hercules card, the configuration switch 3BFh.
 // The MDA has 4 KB at B000h (mirrored up to B7FFh); the Hercules card 64 KB in two 32 KB
-// pages at B000h and B800h, the second answering only when 3BFh bit 1 allows it.
+// pages at B000h and B800h, the second answering only when 3BFh bit 1 allows it. The
+// InColor card (incolor.h) is a Hercules card with four such planes and a palette.
 #pragma once
 #include <cstdint>
 
 #include "platform/machine/device.h"
 #include "platform/machine/machine.h"
 #include "platform/video/crtc6845.h"
+#include "platform/video/incolor.h"
 #include "platform/video/ports.h"
 #include "platform/video/video_ram.h"
 
@@ -34,14 +36,17 @@ struct MonoRegs {
   Crtc6845Regs crtc;
   uint8_t mode_control = 0;
   uint8_t config = 0;
+  InColorRegs incolor;
 };
 inline constexpr const char* kMonoRecord = "video.mono";
 
 class MonoAdapter : public PortDevice, public MemoryDevice {
  public:
-  MonoAdapter(Machine& m, MonoRegs& regs, VideoRam& ram, bool hercules)
-      : m_(m), r_(regs), ram_(ram), crtc_(regs.crtc), hercules_(hercules) {}
-  void attach();
+  MonoAdapter(Machine& m, MonoRegs& regs, VideoRam& ram, DisplayCard card)
+      : m_(m), r_(regs), ram_(ram), crtc_(regs.crtc), hercules_(card != DisplayCard::mda),
+        incolor_(card == DisplayCard::incolor) {}
+  // Beside a colour card the monochrome card answers B000h-B7FFh only (its first page).
+  void attach(bool beside_colour_card = false);
 
   uint8_t in8(uint16_t port) override;
   void out8(uint16_t port, uint8_t value) override;
@@ -61,6 +66,7 @@ class MonoAdapter : public PortDevice, public MemoryDevice {
   VideoRam& ram_;
   Crtc6845 crtc_;
   bool hercules_ = false;
+  bool incolor_ = false;
 };
 
 }  // namespace pc

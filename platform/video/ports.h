@@ -22,7 +22,7 @@ inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;
 inline constexpr uint16_t kDacDataPort = 0x3C9;
 inline constexpr uint16_t kFeatureReadPort = 0x3CA;
 inline constexpr uint16_t kMiscReadPort = 0x3CC;
-inline constexpr uint16_t kTsengSegmentPort = 0x3CD;
+inline constexpr uint16_t kSegmentSelectPort = 0x3CD;   // super-VGA bank (Tseng, ORCHID/GENOA)
 inline constexpr uint16_t kGcIndexPort = 0x3CE;
 inline constexpr uint16_t kGcDataPort = 0x3CF;
 inline constexpr uint16_t kColourCrtcIndexPort = 0x3D4;
@@ -30,7 +30,10 @@ inline constexpr uint16_t kColourCrtcDataPort = 0x3D5;
 inline constexpr uint16_t kCgaModePort = 0x3D8;         // CGA mode control
 inline constexpr uint16_t kCgaColourPort = 0x3D9;       // CGA colour select
 inline constexpr uint16_t kColourStatusPort = 0x3DA;    // status; EGA/VGA input status 1
-inline constexpr uint16_t kAtiExtendedPort = 0x1CE;     // the ATI card's default; its ROM names it
+                                                        // PCjr and Tandy: also their array's index
+inline constexpr uint16_t kPlantronicsPort = 0x3DD;     // Plantronics mode register
+inline constexpr uint16_t kTandyArrayDataPort = 0x3DE;  // Tandy 1000 video array data
+inline constexpr uint16_t kPcjrPagePort = 0x3DF;        // PCjr CRT/CPU page register
 
 // Status register bits of the CGA and of EGA/VGA input status 1.
 inline constexpr uint8_t kStatusDisplayInactive = 0x01;

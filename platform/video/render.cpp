@@ -5,74 +5,11 @@
 #include <vector>
 
 #include "platform/bios/fonts.h"
+#include "platform/video/render_common.h"
 
 namespace pc {
 
-namespace {
-
-constexpr uint32_t kMaxWidth = 2048;
-constexpr uint32_t kMaxHeight = 1536;
-constexpr uint32_t kNormalGrey = 0xAAAAAA;
-constexpr uint32_t kBrightWhite = 0xFFFFFF;
-
-constexpr uint32_t kIrgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
-bool sane(uint32_t width, uint32_t height) {
-  return width >= 8 && height >= 8 && width <= kMaxWidth && height <= kMaxHeight;
-}
-
-void size_frame(Frame& f, uint32_t width, uint32_t height) {
-  f.width = uint16_t(width);
-  f.height = uint16_t(height);
-  f.pixels.assign(size_t(width) * height, 0);
-}
-
-bool blink_on(uint64_t frame) { return (frame >> 4 & 1) == 0; }
-bool cursor_on(uint64_t frame) { return (frame >> 3 & 1) == 0; }
-
-// One character cell line of a text mode into the frame.
-// All-ones for each set dot of a glyph byte, leftmost dot first.
-struct DotMasks {
-  uint32_t mask[256][8];
-  constexpr DotMasks() : mask() {
-    for (int b = 0; b < 256; ++b)
-      for (int x = 0; x < 8; ++x) mask[b][x] = (b << x & 0x80) ? 0xFFFFFFFFu : 0u;
-  }
-};
-constexpr DotMasks kDotMasks;
-
-inline void draw_cell_line(uint32_t* row, uint8_t glyph_bits, bool ninth, uint32_t cell_width,
-                           uint32_t fg, uint32_t bg) {
-  uint32_t diff = fg ^ bg;
-  const uint32_t* mask = kDotMasks.mask[glyph_bits];
-  for (uint32_t x = 0; x < 8; ++x) row[x] = bg ^ (diff & mask[x]);
-  if (cell_width == 9) row[8] = ninth ? fg : bg;
-}
-
-// Each bit of a plane byte spread to the bottom bit of a nibble, leftmost pixel in the low
-// nibble: four planes combine into the eight 4-bit pixel values of a byte with shifts.
-struct PlaneSpread {
-  uint32_t value[256];
-  constexpr PlaneSpread() : value() {
-    for (int b = 0; b < 256; ++b) {
-      uint32_t v = 0;
-      for (int i = 0; i < 8; ++i)
-        if (b >> (7 - i) & 1) v |= 1u << (4 * i);
-      value[b] = v;
-    }
-  }
-};
-constexpr PlaneSpread kPlaneSpread;
-
-// The eight 4-bit pixels of the four plane bytes at p, leftmost in the low nibble.
-inline uint32_t planar_pixels(const uint8_t* p) {
-  return kPlaneSpread.value[p[0]] | kPlaneSpread.value[p[1]] << 1 | kPlaneSpread.value[p[2]] << 2 |
-         kPlaneSpread.value[p[3]] << 3;
-}
-
-}  // namespace
+using namespace render_detail;
 
 uint32_t irgb_rgb(uint8_t n) { return kIrgb[n & 0x0F]; }
 
@@ -81,167 +18,6 @@ uint32_t ega_colour_rgb(uint8_t v) {
     return uint32_t((v >> primary & 1) * 0xAA + (v >> secondary & 1) * 0x55);
   };
   return level(2, 5) << 16 | level(1, 4) << 8 | level(0, 3);
-}
-
-// ---- CGA ----
-
-bool render_cga(const CgaRegs& r, const VideoRam& ram, uint64_t frame, Frame& out) {
-  Crtc6845 crtc(const_cast<Crtc6845Regs&>(r.crtc));
-  uint32_t cols = crtc.reg(k6845HorizontalDisplayed);
-  uint32_t scans = (crtc.reg(k6845MaxScanLine) & 0x1F) + 1u;
-  uint32_t rows = crtc.reg(k6845VerticalDisplayed) & 0x7F;
-  bool graphics = r.mode_control & kCgaModeGraphics;
-  bool hires = r.mode_control & kCgaMode640;
-  uint32_t width = cols * (graphics && hires ? 16 : 8);
-  uint32_t height = rows * scans;
-  if (!sane(width, height)) return false;
-  size_frame(out, width, height);
-  if (!(r.mode_control & kCgaModeVideoOn)) return true;
-  const uint8_t* mem = ram.bytes;
-  constexpr uint32_t mask = kCgaMemoryBytes - 1;
-  uint32_t start = crtc.start_address();
-  if (graphics) {
-    uint8_t cs = r.colour_select;
-    uint32_t colours[4];
-    colours[0] = hires ? 0 : kIrgb[cs & kCgaColourBackground];
-    static constexpr uint8_t kPalettes[3][3] = {{2, 4, 6}, {3, 5, 7}, {3, 4, 7}};
-    int which = (r.mode_control & kCgaModeMonochrome) ? 2 : (cs & kCgaColourPalette1) ? 1 : 0;
-    uint8_t bright = (cs & kCgaColourIntense) ? 8 : 0;
-    for (int i = 1; i < 4; ++i) colours[i] = kIrgb[kPalettes[which][i - 1] | bright];
-    uint32_t fg = kIrgb[cs & kCgaColourBackground];
-    for (uint32_t y = 0; y < height; ++y) {
-      uint32_t row = y / scans, scan = y % scans;
-      uint32_t base = (start + row * cols) * 2 + (scan & 1) * 0x2000;
-      uint32_t* px = &out.pixels[size_t(y) * width];
-      for (uint32_t b = 0; b < cols * 2; ++b) {
-        uint8_t v = mem[(base + b) & mask];
-        if (hires) {
-          for (int i = 0; i < 8; ++i) *px++ = (v << i & 0x80) ? fg : 0;
-        } else {
-          for (int i = 0; i < 4; ++i) *px++ = colours[v >> (6 - 2 * i) & 3];
-        }
-      }
-    }
-    return true;
-  }
-  bool blinking = r.mode_control & kCgaModeBlink;
-  uint32_t cursor = crtc.cursor_address();
-  bool show_cursor = crtc.cursor_enabled() && cursor_on(frame);
-  for (uint32_t row = 0; row < rows; ++row) {
-    for (uint32_t col = 0; col < cols; ++col) {
-      uint32_t at = start + row * cols + col;
-      uint8_t ch = mem[(at * 2) & mask];
-      uint8_t attr = mem[(at * 2 + 1) & mask];
-      uint32_t fg = kIrgb[attr & 0x0F];
-      uint32_t bg = kIrgb[(attr >> 4) & (blinking ? 7 : 15)];
-      if (blinking && (attr & 0x80) && !blink_on(frame)) fg = bg;
-      bool is_cursor = show_cursor && (at & 0x3FFF) == cursor;
-      for (uint32_t l = 0; l < scans; ++l) {
-        uint8_t bits = l < 8 ? kFont8x8[ch * 8 + l] : 0;
-        if (is_cursor && crtc.cursor_covers(l)) bits = 0xFF;
-        draw_cell_line(&out.pixels[size_t(row * scans + l) * width + col * 8], bits, false, 8, fg, bg);
-      }
-    }
-  }
-  return true;
-}
-
-namespace {
-
-// The character cells of a 6845 text screen in `mem` (size mask + 1, a power of two).
-bool text_6845(const Crtc6845& crtc, const uint8_t* mem, uint32_t mask, TextScreen& out) {
-  uint32_t cols = crtc.reg(k6845HorizontalDisplayed);
-  uint32_t rows = crtc.reg(k6845VerticalDisplayed) & 0x7F;
-  if (cols == 0 || rows == 0) return false;
-  out.columns = uint16_t(cols);
-  out.rows = uint16_t(rows);
-  out.cells.resize(cols * rows);
-  uint32_t start = crtc.start_address();
-  for (uint32_t i = 0; i < cols * rows; ++i) {
-    uint32_t a = ((start + i) * 2) & mask;
-    out.cells[i] = uint16_t(mem[a] | mem[(a + 1) & mask] << 8);
-  }
-  uint32_t cursor = (crtc.cursor_address() - start) & 0x3FFF;
-  out.cursor_visible = crtc.cursor_enabled() && cursor < cols * rows;
-  out.cursor_column = uint16_t(cursor % cols);
-  out.cursor_row = uint16_t(std::min<uint32_t>(cursor / cols, 0xFFFF));
-  return true;
-}
-
-}  // namespace
-
-bool text_cga(const CgaRegs& r, const VideoRam& ram, TextScreen& out) {
-  if (r.mode_control & kCgaModeGraphics) return false;
-  return text_6845(Crtc6845(const_cast<Crtc6845Regs&>(r.crtc)), ram.bytes, kCgaMemoryBytes - 1, out);
-}
-
-// ---- MDA and Hercules ----
-
-bool render_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, uint64_t frame, Frame& out) {
-  Crtc6845 crtc(const_cast<Crtc6845Regs&>(r.crtc));
-  uint32_t cols = crtc.reg(k6845HorizontalDisplayed);
-  uint32_t scans = (crtc.reg(k6845MaxScanLine) & 0x1F) + 1u;
-  uint32_t rows = crtc.reg(k6845VerticalDisplayed) & 0x7F;
-  bool graphics = hercules && (r.config & kHerculesAllowGraphics) && (r.mode_control & kMonoModeGraphics);
-  uint32_t width = cols * (graphics ? 16 : 9);
-  uint32_t height = rows * scans;
-  if (!sane(width, height)) return false;
-  size_frame(out, width, height);
-  if (!(r.mode_control & kMonoModeVideoOn)) return true;
-  const uint8_t* mem = ram.bytes;
-  uint32_t mask = (hercules ? kHerculesMemoryBytes : kMdaMemoryBytes) - 1;
-  uint32_t page = hercules && (r.config & kHerculesAllowPage1) && (r.mode_control & kMonoModePage1) ? kHerculesPageBytes : 0;
-  uint32_t start = crtc.start_address();
-  if (graphics) {
-    for (uint32_t y = 0; y < height; ++y) {
-      uint32_t row = y / scans, scan = y % scans;
-      uint32_t base = page + (scan & 3) * 0x2000 + (start + row * cols) * 2;
-      uint32_t* px = &out.pixels[size_t(y) * width];
-      for (uint32_t b = 0; b < cols * 2; ++b) {
-        uint8_t v = mem[(base + b) & mask];
-        for (int i = 0; i < 8; ++i) *px++ = (v << i & 0x80) ? kBrightWhite : 0;
-      }
-    }
-    return true;
-  }
-  bool blinking = r.mode_control & kMonoModeBlink;
-  uint32_t cursor = crtc.cursor_address();
-  bool show_cursor = crtc.cursor_enabled() && cursor_on(frame);
-  for (uint32_t row = 0; row < rows; ++row) {
-    for (uint32_t col = 0; col < cols; ++col) {
-      uint32_t at = start + row * cols + col;
-      uint8_t ch = mem[(page + at * 2) & mask];
-      uint8_t attr = mem[(page + at * 2 + 1) & mask];
-      uint32_t fg = (attr & 0x08) ? kBrightWhite : kNormalGrey;
-      uint32_t bg = 0;
-      if ((attr & 0x77) == 0x70) {  // reverse video
-        fg = 0;
-        bg = (!blinking && (attr & 0x80)) ? kBrightWhite : kNormalGrey;
-      } else if ((attr & 0x77) == 0) {
-        fg = 0;  // non-display
-      }
-      if (blinking && (attr & 0x80) && !blink_on(frame)) fg = bg;
-      bool underline = (attr & 0x07) == 0x01;
-      bool is_cursor = show_cursor && (at & 0x3FFF) == cursor;
-      for (uint32_t l = 0; l < scans; ++l) {
-        uint8_t bits = l < 14 ? kFont8x14[ch * 14 + l] : 0;
-        bool ninth = ch >= 0xC0 && ch <= 0xDF && (bits & 1);
-        if ((underline && l == scans - 1) || (is_cursor && crtc.cursor_covers(l))) {
-          bits = 0xFF;
-          ninth = true;
-        }
-        draw_cell_line(&out.pixels[size_t(row * scans + l) * width + col * 9], bits, ninth, 9, fg, bg);
-      }
-    }
-  }
-  return true;
-}
-
-bool text_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, TextScreen& out) {
-  bool graphics = hercules && (r.config & kHerculesAllowGraphics) && (r.mode_control & kMonoModeGraphics);
-  if (graphics) return false;
-  uint32_t mask = (hercules ? kHerculesMemoryBytes : kMdaMemoryBytes) - 1;
-  return text_6845(Crtc6845(const_cast<Crtc6845Regs&>(r.crtc)), ram.bytes, mask, out);
 }
 
 // ---- EGA, VGA, MCGA, super VGA ----
@@ -276,8 +52,27 @@ EgaVgaGeometry geometry_of(const EgaVgaChips& c) {
   return g;
 }
 
+// The MCGA's CGA graphics modes take their colours from its CGA mode control and colour
+// select registers, as colour numbers that index DAC entries 0-15.
+bool mcga_cga_colours(const EgaVgaChips& c, uint32_t lut[16]) {
+  uint8_t mode = c.state.cga_mode;
+  if (c.card != DisplayCard::mcga || !(mode & kCgaModeGraphics)) return false;
+  uint8_t colours[4];
+  cga_four_colours(mode, c.state.cga_colour, colours);
+  if (mode & kCgaMode640) {
+    colours[0] = 0;
+    colours[1] = c.state.cga_colour & kCgaColourBackground;
+  }
+  for (uint8_t v = 0; v < 16; ++v) {
+    uint8_t n = (mode & kCgaMode640) ? colours[v & 1] : colours[v & 3];
+    lut[v] = c.dac.rgb(uint8_t(n & c.dac.mask()));
+  }
+  return true;
+}
+
 // Colour of each 4-bit attribute value, after the colour plane enable.
 void attribute_colours(const EgaVgaChips& c, uint32_t lut[16]) {
+  if (mcga_cga_colours(c, lut)) return;
   for (uint8_t v = 0; v < 16; ++v) {
     uint8_t a = uint8_t(v & c.ac.plane_enable());
     if (c.vga) {
@@ -423,7 +218,8 @@ void render_ega_vga_text(const EgaVgaChips& c, const EgaVgaGeometry& g, const Vi
   bool show_cursor = !c.crtc.cursor_off() && cursor_on(frame);
   uint32_t font_a = c.seq.font_offset_a(), font_b = c.seq.font_offset_b();
   uint32_t pmask = c.plane_bytes - 1;
-  bool blinking = c.ac.blink();
+  // The MCGA blinks by its CGA mode control register, the others by the attribute controller.
+  bool blinking = c.card == DisplayCard::mcga ? (c.state.cga_mode & kCgaModeBlink) != 0 : c.ac.blink();
   bool line_graphics = c.ac.line_graphics();
   uint32_t underline_line = c.crtc.underline_line();
   uint32_t cursor_first = c.crtc.cursor_start(), cursor_last = c.crtc.cursor_end();
@@ -548,6 +344,10 @@ bool render_ega_vga(const EgaVgaChips& c, const VideoRam& ram, uint64_t frame, F
   if (out.width != g.width || out.height != g.height) size_frame(out, g.width, g.height);
   if (!c.ac.palette_source() || c.seq.screen_off()) {
     std::fill(out.pixels.begin(), out.pixels.end(), c.seq.screen_off() ? 0 : overscan_colour(c));
+    return true;
+  }
+  if (!display_keeps_sync(c, vga_timing(c))) {
+    std::fill(out.pixels.begin(), out.pixels.end(), 0);  // out of the display's range: dark
     return true;
   }
   if (c.ac.graphics()) render_ega_vga_graphics(c, g, ram, out);

@@ -1,6 +1,8 @@
 // The renderer: turns an adapter's registers and video memory into the picture it shows at
 // its native resolution, and a text mode into character cells. It reads nothing else (no
-// BIOS variables), so modes programmed by hand show as they would on the card.
+// BIOS variables), so modes programmed by hand show as they would on the card. (Which card
+// a machine with two shows is the BIOS equipment word's choice: render_display, display.h.)
+// The 6845 cards' renderers are in render_6845.cpp, the EGA/VGA one in render.cpp.
 //
 // EGA/VGA geometry comes from the CRT controller: width = (display end + 1) characters of
 // 8 or 9 dots (graphics: 8 pixels, or 4 in 256-colour mode, attribute 10h bit 6); lines =
@@ -21,16 +23,22 @@
 #include "platform/video/display.h"
 #include "platform/video/ega_vga.h"
 #include "platform/video/hercules.h"
+#include "platform/video/pcjr.h"
 
 namespace pc {
 
 // `frame_number` drives the blink of characters (every 16 frames) and cursor (every 8).
-bool render_cga(const CgaRegs& r, const VideoRam& ram, uint64_t frame_number, Frame& out);
-bool render_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, uint64_t frame_number, Frame& out);
+// `card` tells the CGA-compatible cards (cga.h) and MDA, Hercules and InColor apart; the
+// PCjr renders from its pages of system RAM (`memory`: the address space), the Tandy from
+// its own memory.
+bool render_cga(const CgaRegs& r, const VideoRam& ram, DisplayCard card, uint64_t frame_number, Frame& out);
+bool render_pcjr(const PcjrRegs& r, const uint8_t* memory, bool tandy, uint64_t frame_number, Frame& out);
+bool render_mono(const MonoRegs& r, const VideoRam& ram, DisplayCard card, uint64_t frame_number, Frame& out);
 bool render_ega_vga(const EgaVgaChips& c, const VideoRam& ram, uint64_t frame_number, Frame& out);
 
-bool text_cga(const CgaRegs& r, const VideoRam& ram, TextScreen& out);
-bool text_mono(const MonoRegs& r, const VideoRam& ram, bool hercules, TextScreen& out);
+bool text_cga(const CgaRegs& r, const VideoRam& ram, DisplayCard card, TextScreen& out);
+bool text_pcjr(const PcjrRegs& r, const uint8_t* memory, bool tandy, TextScreen& out);
+bool text_mono(const MonoRegs& r, const VideoRam& ram, DisplayCard card, TextScreen& out);
 bool text_ega_vga(const EgaVgaChips& c, const VideoRam& ram, TextScreen& out);
 
 // 0x00RRGGBB of an EgaColour (six bits: secondary red, green, blue, red, green, blue).

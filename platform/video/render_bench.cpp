@@ -1,6 +1,7 @@
 // Host time to render one frame of the display in the common modes.
 #include <benchmark/benchmark.h>
 
+#include "platform/video/bios_test_util.h"
 #include "platform/video/display.h"
 #include "platform/video/vga_test_util.h"
 
@@ -53,6 +54,34 @@ void BM_Render640x480x256Banked(benchmark::State& state) {
   run(state, *m);
 }
 BENCHMARK(BM_Render640x480x256Banked);
+
+// The super-VGA planar modes, set by their cards' BIOS: 800x600 in 16 colours (60000 bytes a
+// plane) and 1024x768 in 16 colours (98304 bytes a plane, banked).
+void BM_RenderOrchidPlanar(benchmark::State& state, uint16_t mode, uint32_t plane_bytes) {
+  auto m = boot_machine(DisplayCard::orchid);
+  int10(mode);
+  fill_frame(*m, plane_bytes * 4);
+  run(state, *m);
+}
+BENCHMARK_CAPTURE(BM_RenderOrchidPlanar, 800x600x16, 0x0029, 60000);
+BENCHMARK_CAPTURE(BM_RenderOrchidPlanar, 1024x768x16Banked, 0x0037, 98304);
+
+// 360x480 in 256 colours, unchained: mode 13h reprogrammed as the picture viewer does it.
+void BM_Render360x480Unchained(benchmark::State& state) {
+  auto m = boot_card(DisplayCard::vga);
+  program(*m, kMode13);
+  m->out16(0x3C4, 0x0604);
+  m->out16(0x3C4, 0x0100);
+  m->out8(0x3C2, 0xE7);
+  m->out16(0x3C4, 0x0300);
+  m->out16(0x3D4, 0x0E11);
+  const uint16_t pairs[] = {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x0D06, 0x3E07, 0x4009,
+                            0xEA10, 0xAC11, 0xDF12, 0x2D13, 0x0014, 0xE715, 0x0616, 0xE317};
+  for (uint16_t p : pairs) m->out16(0x3D4, p);
+  fill_frame(*m, 90 * 480 * 4);
+  run(state, *m);
+}
+BENCHMARK(BM_Render360x480Unchained);
 
 void BM_Render80x50Text(benchmark::State& state) {
   auto m = boot_card(DisplayCard::vga);

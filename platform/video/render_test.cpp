@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/video/display.h"
+#include "platform/video/frame_test_util.h"
 #include "platform/video/vga_test_util.h"
 
 namespace pc {
@@ -12,13 +13,7 @@ namespace {
 
 using namespace testing_video;
 
-uint32_t at(const Frame& f, uint32_t x, uint32_t y) { return f.pixels[size_t(y) * f.width + x]; }
 
-// Distinct channel values, so that a swapped channel shows.
-void load_test_dac(Machine& m) {
-  for (int i = 0; i < 256; ++i) set_dac(m, uint8_t(i), uint8_t(i % 64), uint8_t((i * 7 + 3) % 64), uint8_t((i * 13 + 20) % 64));
-}
-uint32_t test_dac_rgb(int i) { return widen6(uint8_t(i % 64), uint8_t((i * 7 + 3) % 64), uint8_t((i * 13 + 20) % 64)); }
 
 TEST(Render, Mode13hChainFour) {
   auto m = boot_card(DisplayCard::vga);
@@ -359,17 +354,6 @@ struct PlanarLayout {
   uint32_t pan_below = 0;
 };
 
-// Compares the first `lines` lines of the frame with want(x, y); reports the first difference.
-template <typename Want>
-void expect_frame(const Frame& f, uint32_t lines, Want want) {
-  ASSERT_GE(f.height, lines);
-  for (uint32_t y = 0; y < lines; ++y)
-    for (uint32_t x = 0; x < f.width; ++x)
-      if (at(f, x, y) != want(x, y)) {
-        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << at(f, x, y) << " not " << want(x, y);
-        return;
-      }
-}
 
 // The frame of a 640-pixel 16-colour mode as the layout gives it.
 void expect_planar(const Frame& f, const Planes& planes, const PlanarLayout& l, uint32_t lines,
@@ -520,8 +504,9 @@ TEST(Render, LineCompareCountsDisplayLinesAndTheEgaHasNoTenthBit) {
   EXPECT_EQ(at(f, 0, 50), test_dac_rgb(1));
   EXPECT_EQ(at(f, 319, 199), test_dac_rgb(150));
 
-  // The 480-line EGA set-up: compare value 1FFh through the overflow bit, no split.
-  auto ega = boot_card(DisplayCard::ega);
+  // The 480-line EGA set-up on a multisync display: compare value 1FFh through the overflow
+  // bit, no split.
+  auto ega = boot_card(DisplayCard::ega_multisync);
   program(*ega, kEgaMode10);
   ega->out8(0x3C2, 0xAB);
   const uint8_t low[8] = {0x64, 0x4F, 0x53, 0x21, 0x53, 0x00, 0xF0, 0x1F};

@@ -5,6 +5,7 @@
 
 #include "platform/bios/fonts.h"
 #include "platform/video/bios_modes.h"
+#include "platform/video/bios_svga.h"
 #include "platform/video/hardware.h"
 
 namespace pc::vbios {
@@ -37,11 +38,8 @@ void put_far(std::vector<uint8_t>& rom, uint32_t offset, uint16_t off, uint16_t 
 }
 
 const char* card_text(DisplayCard card) {
+  if (const SvgaBios* bios = svga_bios(card)) return bios->rom_text;
   switch (card) {
-    case DisplayCard::paradise: return "PARADISE VGA BIOS";
-    case DisplayCard::ati: return "ATI VGA BIOS";
-    case DisplayCard::trident: return "TRIDENT MICROSYSTEMS TVGA 8900 BIOS";
-    case DisplayCard::tseng: return "Tseng Laboratories ET4000 BIOS";
     case DisplayCard::mcga: return "MCGA";
     case DisplayCard::vga: return "VGA";
     default: return "EGA";
@@ -117,12 +115,7 @@ void write_video_rom(Machine& m) {
   put_text(rom, kRomIbmMarkOffset, "IBM");
   put_text(rom, kRomTextOffset, "VPC VIDEO BIOS");
   put_text(rom, kRomCardTextOffset, card_text(card));
-  if (card == DisplayCard::ati) {
-    rom[kRomAtiPortOffset] = uint8_t(kAtiExtendedPort);
-    rom[kRomAtiPortOffset + 1] = uint8_t(kAtiExtendedPort >> 8);
-    put_text(rom, kRomAtiMarkOffset, "761295520");
-  }
-  if (card == DisplayCard::paradise) put_text(rom, kRomParadiseMarkOffset, "VGA=");
+  if (const SvgaBios* bios = svga_bios(card); bios && bios->mark_rom) bios->mark_rom(rom);
   put_tables(rom, card, kVideoRomSegment);
   // The last byte makes the bytes of the ROM add up to 0 (mod 256), as the POST checks.
   uint8_t sum = 0;

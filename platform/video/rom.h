@@ -12,11 +12,8 @@ namespace pc::vbios {
 inline constexpr uint16_t kVideoRomSegment = 0xC000;
 inline constexpr uint16_t kMcgaTablesSegment = 0xE000;
 
-// Offsets of the tables inside the ROM segment.
-inline constexpr uint16_t kRomAtiPortOffset = 0x0010;
+// Offsets of the tables inside the ROM segment (a super-VGA card's own marks: its file).
 inline constexpr uint16_t kRomIbmMarkOffset = 0x001E;
-inline constexpr uint16_t kRomAtiMarkOffset = 0x0031;
-inline constexpr uint16_t kRomParadiseMarkOffset = 0x007D;
 inline constexpr uint16_t kRomFunctionalityOffset = 0x0100;
 inline constexpr uint16_t kRomSavePointerOffset = 0x0120;
 inline constexpr uint16_t kRomSecondarySaveOffset = 0x0140;

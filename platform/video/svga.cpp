@@ -1,110 +1,120 @@
 #include "platform/video/svga.h"
 
-#include "platform/video/hardware.h"
+#include "platform/video/bios_svga.h"
 
 namespace pc {
 
-namespace {
-constexpr uint32_t kBankBytes = 0x10000;
-constexpr uint32_t kParadiseStepBytes = 0x1000;
-}  // namespace
+bool is_super_vga(DisplayCard card) { return vbios::svga_bios(card) != nullptr; }
+
+uint32_t super_vga_memory_bytes(DisplayCard card) {
+  switch (card) {
+    case DisplayCard::paradise256: return 256 * 1024;
+    case DisplayCard::trident:
+    case DisplayCard::tseng: return 1024 * 1024;
+    default: return 512 * 1024;
+  }
+}
 
 bool SuperVga::seq_write(uint8_t index, uint8_t value) {
-  if (card_ != DisplayCard::trident) return false;
-  if (index == kTridentVersionIndex) {
-    r_.trident_new_mode = false;
-    return true;
+  switch (card_) {
+    case DisplayCard::trident: return TridentChip(r_.trident).seq_write(index, value);
+    case DisplayCard::video7:
+    case DisplayCard::v7chip: return Video7Chip(r_.video7, misc_, crtc_).seq_write(index, value);
+    default: return false;
   }
-  if (index == kTridentBankIndex) {
-    if (r_.trident_new_mode) r_.trident_bank = uint8_t((value ^ kTridentBankXor) & 0x0F);
-    else r_.trident_old_mode_0e = value;
-    return true;
-  }
-  return false;
 }
 
 bool SuperVga::seq_read(uint8_t index, uint8_t& value) {
-  if (card_ != DisplayCard::trident) return false;
-  if (index == kTridentVersionIndex) {
-    r_.trident_new_mode = true;
-    value = kTridentChipId;
-    return true;
+  switch (card_) {
+    case DisplayCard::trident: return TridentChip(r_.trident).seq_read(index, value);
+    case DisplayCard::video7:
+    case DisplayCard::v7chip: return Video7Chip(r_.video7, misc_, crtc_).seq_read(index, value);
+    default: return false;
   }
-  if (index == kTridentBankIndex) {
-    value = r_.trident_new_mode ? uint8_t(r_.trident_bank ^ kTridentBankXor) : r_.trident_old_mode_0e;
-    return true;
-  }
-  return false;
 }
 
 bool SuperVga::gc_write(uint8_t index, uint8_t value) {
-  if (card_ != DisplayCard::paradise) return false;
-  if (index == kParadiseLockIndex) {
-    r_.paradise_lock = value;
-    return true;
-  }
-  if (index == kParadiseBankIndex) {
-    if (r_.paradise_lock == kParadiseUnlocked) r_.paradise_bank = value;
-    return true;
-  }
-  return false;
+  bool paradise = card_ == DisplayCard::paradise || card_ == DisplayCard::paradise256;
+  return paradise && ParadiseChip(r_.paradise).gc_write(index, value);
 }
 
 bool SuperVga::gc_read(uint8_t index, uint8_t& value) {
-  if (card_ != DisplayCard::paradise) return false;
-  if (index == kParadiseLockIndex) {
-    value = r_.paradise_lock;
-    return true;
-  }
-  if (index == kParadiseBankIndex) {
-    value = r_.paradise_bank;
-    return true;
-  }
-  return false;
+  bool paradise = card_ == DisplayCard::paradise || card_ == DisplayCard::paradise256;
+  return paradise && ParadiseChip(r_.paradise).gc_read(index, value);
+}
+
+bool SuperVga::crtc_read(uint8_t index, uint8_t& value) const {
+  bool video7 = card_ == DisplayCard::video7 || card_ == DisplayCard::v7chip;
+  return video7 && Video7Chip(r_.video7, misc_, crtc_).crtc_read(index, value);
 }
 
 bool SuperVga::claims_port(uint16_t port) const {
   switch (card_) {
-    case DisplayCard::ati: return port == kAtiExtendedPort || port == kAtiExtendedPort + 1;
-    case DisplayCard::tseng: return port == kTsengSegmentPort || port == kTsengKeyPort1 || port == kTsengKeyPort2;
+    case DisplayCard::ati: return AtiChip::claims_port(port);
+    case DisplayCard::tseng: return TsengChip::claims_port(port);
+    case DisplayCard::orchid: return OrchidChip::claims_port(port);
     default: return false;
   }
 }
 
 uint8_t SuperVga::in8(uint16_t port) {
-  if (card_ == DisplayCard::ati) {
-    if (port == kAtiExtendedPort) return r_.ati_index;
-    return r_.ati_reg[r_.ati_index];
+  switch (card_) {
+    case DisplayCard::ati: return AtiChip(r_.ati).in8(port);
+    case DisplayCard::tseng: return TsengChip(r_.tseng).in8(port);
+    case DisplayCard::orchid: return OrchidChip(r_.orchid).in8(port);
+    default: return 0xFF;
   }
-  if (card_ == DisplayCard::tseng && port == kTsengSegmentPort) return r_.tseng_segment;
-  return 0xFF;
 }
 
 void SuperVga::out8(uint16_t port, uint8_t value) {
-  if (card_ == DisplayCard::ati) {
-    if (port == kAtiExtendedPort) r_.ati_index = value;
-    else r_.ati_reg[r_.ati_index] = value;
-    return;
+  switch (card_) {
+    case DisplayCard::ati: AtiChip(r_.ati).out8(port, value); break;
+    case DisplayCard::tseng: TsengChip(r_.tseng).out8(port, value); break;
+    case DisplayCard::orchid: OrchidChip(r_.orchid).out8(port, value); break;
+    default: break;
   }
-  if (card_ != DisplayCard::tseng) return;
-  if (port == kTsengSegmentPort) r_.tseng_segment = value;
-  else if (port == kTsengKeyPort1) r_.tseng_key1 = value;
-  else r_.tseng_key2 = value;
 }
 
 uint32_t SuperVga::write_base() const {
   switch (card_) {
-    case DisplayCard::paradise: return r_.paradise_bank * kParadiseStepBytes;
-    case DisplayCard::ati: return (r_.ati_reg[kAtiBankIndex] >> 1 & 0x0F) * kBankBytes;
-    case DisplayCard::trident: return r_.trident_bank * kBankBytes;
-    case DisplayCard::tseng: return (r_.tseng_segment & 0x0F) * kBankBytes;
+    case DisplayCard::paradise:
+    case DisplayCard::paradise256: return ParadiseChip(r_.paradise).window_base();
+    case DisplayCard::ati: return AtiChip(r_.ati).window_base();
+    case DisplayCard::trident: return TridentChip(r_.trident).window_base();
+    case DisplayCard::tseng: return TsengChip(r_.tseng).write_base();
+    case DisplayCard::video7:
+    case DisplayCard::v7chip: return Video7Chip(r_.video7, misc_, crtc_).write_base();
+    case DisplayCard::orchid: return OrchidChip(r_.orchid).write_base();
     default: return 0;
   }
 }
 
 uint32_t SuperVga::read_base() const {
-  if (card_ == DisplayCard::tseng) return (r_.tseng_segment >> 4) * kBankBytes;
-  return write_base();
+  switch (card_) {
+    case DisplayCard::tseng: return TsengChip(r_.tseng).read_base();
+    case DisplayCard::video7:
+    case DisplayCard::v7chip: return Video7Chip(r_.video7, misc_, crtc_).read_base();
+    case DisplayCard::orchid: return OrchidChip(r_.orchid).read_base();
+    default: return write_base();
+  }
 }
+
+namespace vbios {
+
+const SvgaBios* svga_bios(DisplayCard card) {
+  switch (card) {
+    case DisplayCard::paradise:
+    case DisplayCard::paradise256: return &kParadiseBios;
+    case DisplayCard::ati: return &kAtiBios;
+    case DisplayCard::trident: return &kTridentBios;
+    case DisplayCard::tseng: return &kTsengBios;
+    case DisplayCard::video7: return &kVideo7Bios;
+    case DisplayCard::v7chip: return &kV7ChipBios;
+    case DisplayCard::orchid: return &kOrchidBios;
+    default: return nullptr;
+  }
+}
+
+}  // namespace vbios
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/video/bios_test_util.h"
 #include "platform/video/vga_test_util.h"
 
 namespace pc {
@@ -104,6 +105,106 @@ TEST(SuperVgaBanks, TsengSegmentSelectHasReadAndWriteBanks) {
   EXPECT_EQ(linear_byte(*m, 0x20008), 0x77);
   EXPECT_EQ(m->read8(0xA0000 + 0x0100), linear_byte(*m, 0x10100));
   EXPECT_EQ(video_memory_bytes(*m), 1024u * 1024);
+}
+
+// ---- the cards the picture viewer drives itself ----
+
+TEST(SuperVgaBanks, BankRegisterValuesOfEachCard) {
+  {
+    auto m = boot_machine(DisplayCard::orchid);
+    int10(0x002E);
+    EXPECT_EQ(in8(0x3CD), 0x40);  // the mode set leaves bank 0, 64 KB segments
+    viewer_set_bank(DisplayCard::orchid, 9);
+    EXPECT_EQ(in8(0x3CD), 0x49);  // bank 1 in both fields
+    m->write8(0xA0000 + 6, 0x66);
+    EXPECT_EQ(linear_byte(*m, 0x10006), 0x66);
+    EXPECT_EQ(m->read8(0xA0000 + 6), 0x66);
+    out8(0x3CD, 0x40 | 2 | 5 << 3);  // write bank 2, read bank 5
+    m->write8(0xA0000 + 7, 0x77);
+    EXPECT_EQ(linear_byte(*m, 0x20007), 0x77);
+    linear_byte(*m, 0x50007) = 0x55;
+    EXPECT_EQ(m->read8(0xA0000 + 7), 0x55);
+  }
+  {
+    auto m = boot_machine(DisplayCard::video7);
+    int10(0x6F05, 0x0067);
+    viewer_set_bank(DisplayCard::video7, 4);
+    EXPECT_EQ(indexed_read(0x3C4, 0xF9), 0x00);
+    EXPECT_EQ(indexed_read(0x3C4, 0xF6) & 0x0F, 0x05);
+    EXPECT_EQ(in8(0x3CC) & 0x20, 0x00);
+    m->write8(0xA0000 + 1, 0x44);
+    EXPECT_EQ(linear_byte(*m, 0x40001), 0x44);
+    viewer_set_bank(DisplayCard::video7, 3);
+    EXPECT_EQ(indexed_read(0x3C4, 0xF9), 0x01);
+    EXPECT_EQ(indexed_read(0x3C4, 0xF6) & 0x0F, 0x00);
+    EXPECT_EQ(in8(0x3CC) & 0x20, 0x20);
+    m->write8(0xA0000 + 1, 0x33);
+    EXPECT_EQ(linear_byte(*m, 0x30001), 0x33);
+    // In the standard modes the bank bits do not move the window.
+    int10(0x0013);
+    viewer_set_bank(DisplayCard::video7, 3);
+    m->write8(0xA0000 + 2, 0x13);
+    EXPECT_EQ(linear_byte(*m, 2), 0x13);
+  }
+  for (DisplayCard card : {DisplayCard::paradise, DisplayCard::paradise256}) {
+    SCOPED_TRACE(card_name(card));
+    auto m = boot_machine(card);
+    int10(0x005E);
+    viewer_set_bank(card, 15);
+    EXPECT_EQ(indexed_read(0x3CE, 0x09), 0x0F);
+    m->write8(0xA0000 + 0x0F00, 0x5E);  // line 102 of 640x400 starts at 4 KB bank 15, offset F00h
+    EXPECT_EQ(linear_byte(*m, 102 * 640), 0x5E);
+  }
+}
+
+TEST(SuperVgaBanks, Video7ExtensionRegistersUnlockAndIdentify) {
+  for (DisplayCard card : {DisplayCard::video7, DisplayCard::v7chip}) {
+    SCOPED_TRACE(card_name(card));
+    auto m = boot_machine(card);
+    indexed_write(0x3D4, 0x0C, 0x00);
+    EXPECT_EQ(indexed_read(0x3D4, 0x1F), 0xEA);  // the identification: 0Ch xor EAh
+    indexed_write(0x3D4, 0x0C, 0x12);
+    EXPECT_EQ(indexed_read(0x3D4, 0x1F), 0xF8);
+    indexed_write(0x3C4, 0x06, 0xAE);
+    EXPECT_EQ(indexed_read(0x3C4, 0x06), 0x00);
+    indexed_write(0x3C4, 0xF6, 0x0A);  // locked: ignored
+    indexed_write(0x3C4, 0x06, 0xEA);
+    EXPECT_EQ(indexed_read(0x3C4, 0x06), 0x01);
+    EXPECT_EQ(indexed_read(0x3C4, 0xF6), 0x00);
+    indexed_write(0x3C4, 0xF6, 0x0A);
+    EXPECT_EQ(indexed_read(0x3C4, 0xF6), 0x0A);
+  }
+  auto vga = boot_machine(DisplayCard::vga);
+  EXPECT_EQ(indexed_read(0x3D4, 0x1F), 0x00);
+  EXPECT_EQ(indexed_read(0x3C4, 0x06), 0x00);
+}
+
+TEST(SuperVgaBanks, ExtensionBiosCallsOfVideo7AndParadise) {
+  {
+    auto m = boot_machine(DisplayCard::video7);
+    EXPECT_EQ(int10(0x6F00, 0).bx, 0x5637);
+    EXPECT_EQ(int10(0x6F07).ah() & 0x7F, 2);  // two 256 KB units
+    const uint8_t modes[] = {0x62, 0x63, 0x65, 0x66, 0x67, 0x69};
+    for (uint8_t mode : modes) {
+      int10(0x6F05, mode);
+      EXPECT_EQ(peek8(0x40, 0x49), mode);
+    }
+  }
+  {
+    auto m = boot_machine(DisplayCard::v7chip);
+    EXPECT_EQ(int10(0x6F00, 0).bx, 0x0000);  // no extension BIOS
+    int10(0x0064);
+    EXPECT_EQ(peek8(0x40, 0x49), 0x64);
+  }
+  {
+    auto m = boot_machine(DisplayCard::paradise256);
+    EXPECT_EQ(int10(0x007F, 0x0200).ch(), 4);  // 4 x 64 KB
+    int10(0x005F);                              // 640x480x256 needs more than 256 KB
+    EXPECT_EQ(peek8(0x40, 0x49), 0x03);
+    EXPECT_NE(int10(0x007E, 640, 480, 256).bl(), 0x7F);  // not answered
+    EXPECT_EQ(int10(0x007E, 640, 400, 256).bl(), 0x7F);
+    EXPECT_EQ(peek8(0x40, 0x49), 0x5E);
+  }
 }
 
 }  // namespace

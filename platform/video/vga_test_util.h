@@ -86,6 +86,12 @@ inline uint32_t widen6(uint8_t r, uint8_t g, uint8_t b) {
   return w(r) << 16 | w(g) << 8 | w(b);
 }
 
+// A DAC of distinct channel values, so that a swapped channel shows, and its colours.
+inline void load_test_dac(Machine& m) {
+  for (int i = 0; i < 256; ++i) set_dac(m, uint8_t(i), uint8_t(i % 64), uint8_t((i * 7 + 3) % 64), uint8_t((i * 13 + 20) % 64));
+}
+inline uint32_t test_dac_rgb(int i) { return widen6(uint8_t(i % 64), uint8_t((i * 7 + 3) % 64), uint8_t((i * 13 + 20) % 64)); }
+
 inline uint8_t& plane_byte(Machine& m, uint32_t offset, int plane) {
   return m.record<VideoRam>(kVideoRamRecord).bytes[offset * 4 + uint32_t(plane)];
 }

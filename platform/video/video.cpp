@@ -60,7 +60,15 @@ void install_video(Machine& m) {
   if (card == DisplayCard::none) return;
   m.set_vector(0x10, entry);
   init_bios_data(m);
-  bool mono = card == DisplayCard::mda || card == DisplayCard::hercules || card == DisplayCard::ega_mono;
+  if (m.profile().second_card != DisplayCard::none) {
+    // The monochrome card beside the colour card: mode 7 on it first, as the power-on test
+    // leaves both displays.
+    uint16_t equipment = m.read16(vbios::bda::kEquipment);
+    m.write16(vbios::bda::kEquipment, uint16_t((equipment & ~pc::bda::kEquipVideoMask) | pc::bda::kEquipVideoMono));
+    vbios::set_mode(m, 7);
+    m.write16(vbios::bda::kEquipment, equipment);
+  }
+  bool mono = is_mono_family(card) || card == DisplayCard::ega_mono;
   vbios::set_mode(m, mono ? 7 : 3);
 }
 

@@ -8,7 +8,8 @@
 //   leave      opens two streams and ends without closing them
 //   memory     prints its block and data segment, then checks the DS:DX of every DOS call
 //              of a stream workload against its block
-//   break      ignores Ctrl-C, takes a break (INT 23h), then lets DOS's handler end it
+//   break      ignores Ctrl-C through one scripted Ctrl-Break, then lets DOS end it at the next
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -136,6 +137,11 @@ int memory_mode() {
   r.ds = hook.segment;
   r.dx = hook.offset;
   pc::intr(0x21, r);
+  r = pc::Regs{};
+  r.ax = 0x0900;
+  r.ds = crt::data_segment();
+  r.dx = uint16_t(crt::kProgramDataOffset + offsetof(ProbeData, banner));
+  pc::intr(0x21, r);
   crt::Stream* f = crt::fopen("WORK.TXT", "w+");
   for (int i = 0; i < 200; ++i) fprintf(f, "line %d\n", i);
   crt::fseek(f, 0, crt::kSeekSet);
@@ -154,22 +160,25 @@ int memory_mode() {
   return 0;
 }
 
+// Waits, as a program busy with something else, until the machine's clock reaches `seconds`.
+void wait_until(double seconds) {
+  while (pc::machine().now_seconds() < seconds) pc::idle();
+}
+
 int break_mode() {
   pc::Regs r;
   r.ax = 0x3523;
   pc::intr(0x21, r);
   const pc::FarPtr before{r.bx, r.es};
   crt::ignore_break();
-  r = pc::Regs{};
-  pc::intr(0x23, r);  // what DOS does when it finds a break
-  printf("break ignored\n");
+  wait_until(1.0);       // a Ctrl-Break comes at 0.5 s
+  printf("going on\n");  // DOS's break check at this console write raises INT 23h
   crt::ignore_break(false);
   r = pc::Regs{};
   r.ax = 0x3523;
   pc::intr(0x21, r);
   printf("handler %s\n", pc::FarPtr{r.bx, r.es} == before ? "restored" : "CHANGED");
-  r = pc::Regs{};
-  pc::intr(0x23, r);
+  wait_until(2.0);  // another at 1.5 s, and DOS's own handler ends the program
   printf("not reached\n");
   return 0;
 }

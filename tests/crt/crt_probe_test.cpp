@@ -82,10 +82,12 @@ TEST(CrtRoad, TheBlockHasTheImagesSizeAndEveryDosBufferLiesInIt) {
   static_assert(l.valid && l.block_paragraphs == 0xC10, "about 49 KB");
   RunResult r = run_headless(probe({"memory"}));
   EXPECT_EQ(r.status, 0) << r.err;
-  // 1890 bytes of lines: a create, 4 writes (3 full buffers, the rest at the seek), 5 reads
-  // (the last finds the end), the failing open and the line to standard error.
+  // The text of the initialised data (09h); 1890 bytes of lines: a create, 4 writes (3 full
+  // buffers, the rest at the seek), 5 reads (the last finds the end); the failing open and
+  // the line to standard error.
   EXPECT_EQ(r.out, "block " + std::to_string(l.block_paragraphs) + " ds " +
-                       std::to_string(crt::kPspParagraphs + l.code_paragraphs) + "\r\ncalls 12 outside 0\r\n");
+                       std::to_string(crt::kPspParagraphs + l.code_paragraphs) +
+                       "\r\ncrt_probe data\r\ncalls 13 outside 0\r\n");
   EXPECT_EQ(r.err, "to standard error\r\n");
 }
 
@@ -112,10 +114,22 @@ TEST(CrtRoad, TooLittleMemoryForTheImage) {
   }
 }
 
-TEST(CrtRoad, CtrlCIgnoredOnRequestThenDosEndsTheProgram) {
-  RunResult r = run_headless(probe({"break"}));
-  EXPECT_EQ(r.out, "break ignored\r\nhandler restored\r\n");
+TEST(CrtRoad, CtrlBreakIgnoredOnRequestThenDosEndsTheProgram) {
+  RunOptions o = probe({"break"});
+  o.script = "0.5 key ctrl-break\n1.5 key ctrl-break\n";
+  RunResult r = run_headless(o);
+  EXPECT_EQ(r.out, "^C\r\ngoing on\r\nhandler restored\r\n^C\r\n");
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.trace_lines("int 23").size(), 2u) << r.trace;
+  // Its parent learns that it ended by a break (exit type 1).
+  const std::vector<uint8_t> file = crt::program_file(crt_probe::kImage, "crt_probe");
+  RunOptions e;
+  e.program = "dos_probe";
+  e.args = {"run", "CRTPROBE.EXE", "break"};
+  e.script = o.script;
+  e.files.push_back({"CRTPROBE.EXE", std::string(file.begin(), file.end())});
+  RunResult x = run_headless(e);
+  EXPECT_EQ(x.out, "^C\r\ngoing on\r\nhandler restored\r\n^C\r\nchild status 0 type 1\r\n") << x.err;
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ State& place_image(const Image& image, const Layout& l, uint16_t psp, uint16_t d
   put_word(code, detail::kCodeSignature);
   put_word(code + 2, ds);
   std::memset(data, 0, l.data_end);
-  if (image.initial_data_bytes) std::memcpy(data + l.program_data, image.initial_data, image.initial_data_bytes);
+  if (image.initial_data) std::memcpy(data + l.program_data, image.initial_data, image.initial_data_bytes);
   State& s = *new (data) State{};
   s.magic = detail::kStateMagic;
   s.data_segment = ds;
@@ -189,7 +189,8 @@ std::vector<uint8_t> program_file(const Image& image, std::string_view native) {
   put_word(h + 0x18, kMzHeaderBytes);                            // no relocations
   std::vector<uint8_t> module(file.begin() + kMzHeaderBytes, file.end());
   pc::dos::write_native_tag(module, kNativeTagOffset, native);
-  if (image.initial_data_bytes) std::memcpy(module.data() + code + l.program_data, image.initial_data, image.initial_data_bytes);
+  if (image.initial_data)
+    std::memcpy(module.data() + code + l.program_data, image.initial_data, image.initial_data_bytes);
   std::copy(module.begin(), module.end(), file.begin() + kMzHeaderBytes);
   return file;
 }

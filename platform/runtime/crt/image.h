@@ -14,6 +14,15 @@
 //     heap .. heap_end        the run-time's near heap (heap_bytes, run-time start-up only)
 //     stack_bottom .. top     the stack (stack_bytes, run-time start-up only)
 //
+// Initialised data is best stated as one record of the program, so that its fields have
+// their data-segment offsets by name:
+//   struct PlayerData { char no_vga[48]; ... };
+//   inline constexpr PlayerData kData{"Anim player requires VGA or MCGA color graphics"};
+//   inline constexpr crt::Image kImage{.code_bytes = ..., .data_bytes = sizeof(PlayerData),
+//                                      ..., .initial_data = &kData, .initial_data_bytes = sizeof kData};
+//   PlayerData* data = crt::near_ptr<PlayerData>(crt::kProgramDataOffset);  // at run time
+//   DS:DX of the text = kProgramDataOffset + offsetof(PlayerData, no_vga)
+//
 // Two start-up forms:
 //   - The run-time's own (`start`): the block becomes exactly PSP + code + data (DOS 4Ah),
 //     the whole data segment is zeroed and the initialised data copied in, the near heap
@@ -62,7 +71,7 @@ struct Image {
   uint16_t bss_bytes = 0;         // zero-initialised data
   uint16_t heap_bytes = 0;        // near heap (run-time start-up; 0 = none)
   uint16_t stack_bytes = 0;       // stack (run-time start-up; at least kMinimumStackBytes)
-  const uint8_t* initial_data = nullptr;  // copied to DS:kProgramDataOffset at start-up
+  const void* initial_data = nullptr;     // copied to DS:kProgramDataOffset at start-up (null: none)
   uint16_t initial_data_bytes = 0;        // at most data_bytes
 };
 
@@ -103,7 +112,7 @@ constexpr Layout layout(const Image& image) {
   const uint32_t data_paragraphs = paragraphs_of(own ? data_end : stack_top);
   const uint32_t block = kPspParagraphs + code_paragraphs + data_paragraphs;
   l.valid = image.code_bytes >= kParagraphBytes && image.initial_data_bytes <= image.data_bytes &&
-            (image.initial_data_bytes == 0 || image.initial_data != nullptr) && block <= kConventionalParagraphs &&
+            block <= kConventionalParagraphs &&
             (own ? image.heap_bytes == 0 && image.stack_bytes == 0 && bss_end < 0x10000
                  : image.stack_bytes >= kMinimumStackBytes && stack_top <= 0x10000);
   if (!l.valid) return l;

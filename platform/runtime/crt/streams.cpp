@@ -67,6 +67,12 @@ uint8_t* buffer_of(State& s, Stream& st) {
 // Sends the waiting bytes to DOS (at the end of the file for an append stream).
 bool flush_writes(State& s, Stream& st) {
   if (!(st.flags & kStreamWriting) || st.end == 0) return true;
+  if (st.end > st.buffer_size || !near_bytes(st.buffer, st.end)) {  // a damaged record
+    st.flags |= kStreamError;
+    st.end = 0;
+    record_error(s, kErrInvalidBlock);
+    return false;
+  }
   if (st.flags & kStreamAppend) {
     uint32_t end = 0;
     if (dos_seek(s, st.handle, kSeekEnd, 0, end)) {
@@ -124,9 +130,10 @@ int fill(State& s, Stream& st) {
   return done;
 }
 
-// The next byte as it stands in the file and its position, or -1.
+// The next byte as it stands in the file and its position; -1 at the end, -2 after an error.
 int raw_byte(State& s, Stream& st, const uint8_t* buffer, uint32_t& at) {
-  if (st.next == st.end && fill(s, st) <= 0) return -1;
+  if (st.next == st.end)
+    if (int got = fill(s, st); got <= 0) return got == 0 ? -1 : -2;
   at = st.buffer_position + st.next;
   return buffer[st.next++];
 }
@@ -183,7 +190,7 @@ int read_char(Reader& r) {
   uint32_t at = 0;
   int c = raw_byte(s, st, r.buffer, at);
   if (c < 0) {
-    if (!(st.flags & kStreamError)) st.flags |= kStreamEof;
+    if (c == -1) st.flags |= kStreamEof;
     return kEof;
   }
   if (text_mode(s, st)) {

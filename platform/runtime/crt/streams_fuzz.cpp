@@ -78,7 +78,7 @@ std::string check_stream_file(const std::string& drive_c, const uint8_t* data, s
   const size_t program_bytes = std::min(size - 1, kProgramBytes);
   model.file.assign(data + 1 + program_bytes, data + size);
   if (std::FILE* out = std::fopen((drive_c + "/" + kFileName).c_str(), "wb")) {
-    std::fwrite(model.file.data(), 1, model.file.size(), out);
+    if (!model.file.empty()) std::fwrite(model.file.data(), 1, model.file.size(), out);
     std::fclose(out);
   }
   char* line = static_cast<char*>(malloc(96));
@@ -180,9 +180,17 @@ std::string check_stream_file(const std::string& drive_c, const uint8_t* data, s
 #ifdef VPC_FUZZ_TARGET
 #include "platform/runtime/crt/test_machine.h"
 
+namespace {
+std::unique_ptr<crt::testing::TestMachine> g_machine;  // the fuzzer process's one machine
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_machine = std::make_unique<crt::testing::TestMachine>(crt::testing::kTestImage, 640, false);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static crt::testing::TestMachine machine;
-  std::string failure = crt::check_stream_file(machine.dir, data, size);
+  std::string failure = crt::check_stream_file(g_machine->dir, data, size);
   if (!failure.empty()) {
     std::fprintf(stderr, "streams: %s\n", failure.c_str());
     std::abort();

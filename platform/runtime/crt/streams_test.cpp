@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_state.h"
 #include "platform/runtime/crt/handles.h"
 #include "platform/runtime/crt/heap.h"
 #include "platform/runtime/crt/test_machine.h"
@@ -139,6 +140,45 @@ TEST(CrtStreams, PositionsAndPutBackFollowCRules) {
   EXPECT_EQ(fseek(f, 0, 3), -1);
   EXPECT_EQ(doserrno(), kErrInvalidFunction);
   EXPECT_EQ(fclose(f), 0);
+}
+
+TEST(CrtStreams, AFailedReadIsAnErrorNotTheEnd) {
+  TestMachine pc;
+  pc.put_file("DISK.TXT", "abc");
+  Stream* f = fopen("DISK.TXT", "r");
+  // The next DOS read meets a critical error, which DOS's own handler fails (error 83).
+  pc::dos::CriticalHook& hook = pc::dos::state(*pc.m).critical;
+  std::strcpy(hook.operation, "read");
+  std::strcpy(hook.name, "*");
+  hook.remaining = 1;
+  EXPECT_EQ(fgetc(f), kEof);
+  EXPECT_TRUE(ferror(f));
+  EXPECT_FALSE(feof(f));
+  EXPECT_EQ(doserrno(), 83);
+  EXPECT_EQ(read_all(f), "abc") << "the error stays noted; reading goes on";
+  EXPECT_TRUE(feof(f));
+  EXPECT_TRUE(ferror(f));
+  fclose(f);
+}
+
+TEST(CrtStreams, AFullDiskGivesShortCountsOfTheCallersBytes) {
+  TestMachine pc;
+  pc::dos::state(*pc.m).disk_free = 1000;
+  uint8_t* block = static_cast<uint8_t*>(malloc(4000));
+  std::memset(block, 'x', 4000);
+  Stream* f = fopen("FULL.BIN", "wb");
+  EXPECT_EQ(fwrite(block, 1, 4000, f), 1000u);
+  EXPECT_TRUE(ferror(f));
+  fclose(f);
+  EXPECT_EQ(pc.file("FULL.BIN"), std::string(1000, 'x'));
+  // In text mode the count is of the caller's bytes: the CR that DOS took last is not one.
+  std::remove((pc.dir + "/FULL.BIN").c_str());
+  pc::dos::state(*pc.m).disk_free = 5;
+  const int h = open("FULL.TXT", kAccessWrite | kOpenCreate | kOpenTruncate);
+  EXPECT_EQ(write(h, near_text("a\nb\nc"), 5), 3);
+  EXPECT_EQ(doserrno(), 0) << "DOS reports a full disk by the count alone";
+  close(h);
+  EXPECT_EQ(pc.file("FULL.TXT"), "a\r\nb\r");
 }
 
 TEST(CrtStreams, BadRequestsFailWithTheirDosErrorAndTouchNothing) {

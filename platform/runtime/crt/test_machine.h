@@ -1,5 +1,6 @@
-// For the run-time's tests and fuzz target: a machine in this process with BIOS, video and
-// DOS, a fresh drive C:, and a program started on it whose run-time is set up with `image`.
+// For the run-time's tests and fuzz target: a machine in this process with BIOS, video (for
+// the console; the fuzz target has none) and DOS, a fresh drive C:, and a program started on
+// it whose run-time is set up with `image`.
 #pragma once
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ struct TestMachine {
   std::string dir;
   std::unique_ptr<pc::Machine> m;
 
-  explicit TestMachine(const Image& image = kTestImage, uint16_t memory_kb = 640) {
+  explicit TestMachine(const Image& image = kTestImage, uint16_t memory_kb = 640, bool video = true) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "vpc-crt-XXXXXX").string();
     dir = mkdtemp(pattern.data());
@@ -49,7 +50,7 @@ struct TestMachine {
       fs::remove_all(d, ec);
     };
     pc::install_bios(*m);
-    pc::install_video(*m);
+    if (video) pc::install_video(*m);
     pc::install_dos(*m);
     std::string error;
     if (!pc::start_dos_process(*m, "CRTTEST", " one two", error)) std::abort();
