@@ -104,7 +104,7 @@ void print_usage() {
 
 void fail_no_vga() { fail_with_text("Anim player requires VGA or MCGA color graphics", nullptr); }
 void fail_out_of_memory() { fail_with_text("Out of Memory", nullptr); }
-void fail_invalid_path(const char* spec) { fail_with_text("invalid path: ", spec); }
+void fail_invalid_path(const char* file_spec) { fail_with_text("invalid path: ", file_spec); }
 void fail_animbrush() { fail_with_text("Player doesn't support Animbrush format.", nullptr); }
 void fail_cant_open_script(const char* name) { fail_with_text("can't open script: ", name); }
 void fail_cant_connect(const char* directory) { fail_with_text("Can't connect to directory: ", directory); }

@@ -35,7 +35,7 @@ void shutdown_display();
 
 [[noreturn]] void fail_no_vga();
 [[noreturn]] void fail_out_of_memory();
-[[noreturn]] void fail_invalid_path(const char* spec);
+[[noreturn]] void fail_invalid_path(const char* file_spec);
 [[noreturn]] void fail_animbrush();
 [[noreturn]] void fail_cant_open_script(const char* name);
 [[noreturn]] void fail_cant_connect(const char* directory);

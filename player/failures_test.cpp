@@ -45,7 +45,7 @@ struct FailureExits : ::testing::Test {
 };
 
 TEST_F(FailureExits, TheFileFormQuotesTheCurrentItemsPathInItsPieces) {
-  auto item = [](const char* spec) { add_item(spec, 0, 0, 0, kPendingFlagsAtStart); };
+  auto item = [](const char* file_spec) { add_item(file_spec, 0, 0, 0, kPendingFlagsAtStart); };
   EXPECT_EQ(output_of([&] {
               item("c:\\anims\\verylongname.anm");
               fail_cant_find_file();

@@ -20,16 +20,15 @@ const OptionEntry option_table[] = {
 
 namespace {
 
-// Only the letters A-Z and a-z are folded.
 char folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+}  // namespace
 
 bool same_word(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
     if (folded(*a) != folded(*b)) return false;
   return *a == *b;
 }
-
-}  // namespace
 
 uint16_t find_option(const char* word, const OptionEntry* table) {
   if (word[0] == '-') ++word;

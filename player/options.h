@@ -30,6 +30,9 @@ struct OptionEntry {
 // The rows in search and listing order, ended by a row of code 0.
 extern const OptionEntry option_table[];
 
+// True when the texts are equal with the letters A-Z and a-z compared without regard to
+// case (no other character is folded).
+bool same_word(const char* a, const char* b);
 // The code of the row whose keyword or alias the word is (one leading "-" skipped, letters
 // compared without regard to case), 0 when none.
 uint16_t find_option(const char* word, const OptionEntry* table);

@@ -25,7 +25,7 @@ struct Input : ::testing::Test {
   void SetUp() override {
     make_list_empty();
     player_data().play_list.has_mouse = reset_mouse() != 0;
-    for (const char* spec : {"a.anm", "b.pcx", "c.anm"}) add_item(spec, 0, 0, 0, kPendingFlagsAtStart);
+    for (const char* file_spec : {"a.anm", "b.pcx", "c.anm"}) add_item(file_spec, 0, 0, 0, kPendingFlagsAtStart);
     a = head_ref();
     b = item_at(a).next;
     c = tail_ref();

@@ -7,6 +7,7 @@
 #include "platform/runtime/crt/heap.h"
 #include "player/dos_services.h"
 #include "player/failures.h"
+#include "player/options.h"
 #include "player/player_data.h"
 
 namespace play {
@@ -26,14 +27,7 @@ constexpr uint8_t kDriveB = 1;
 constexpr char kDefaultExtension[] = "ANM";
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool same_extension(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (upper(*a) != upper(*b)) return false;
-  return *a == *b;
-}
 
 PlayListState& list() { return player_data().play_list; }
 
@@ -102,15 +96,15 @@ uint8_t map_single_floppy(uint8_t drive) {
   return drive;
 }
 
-void parse_file_spec(const char* spec, ItemRecord& item) {
+void parse_file_spec(const char* file_spec, ItemRecord& item) {
   char kept[kDirectoryTextBytes];
   get_current_dir(kept);
 
-  const char* rest = spec;
-  if (is_letter(spec[0]) && spec[1] == ':') {
-    const uint8_t drive = uint8_t(lower(spec[0]) - 'a');
+  const char* rest = file_spec;
+  if (is_letter(file_spec[0]) && file_spec[1] == ':') {
+    const uint8_t drive = uint8_t(lower(file_spec[0]) - 'a');
     // DOS ignores a select of a drive that is not there: the drive must then be current.
-    if (drive >= select_drive(drive) || get_drive() != drive) fail_invalid_path(spec);
+    if (drive >= select_drive(drive) || get_drive() != drive) fail_invalid_path(file_spec);
     rest += 2;
   }
 
@@ -120,10 +114,10 @@ void parse_file_spec(const char* spec, ItemRecord& item) {
   if (name > rest) {
     char directory[sizeof player_data().dos.path];
     const size_t length = size_t(name - rest - 1);
-    if (length >= sizeof directory) fail_invalid_path(spec);
+    if (length >= sizeof directory) fail_invalid_path(file_spec);
     std::memcpy(directory, rest, length);
     directory[length] = 0;
-    if (change_directory(length ? directory : "\\") != 0) fail_invalid_path(spec);
+    if (change_directory(length ? directory : "\\") != 0) fail_invalid_path(file_spec);
   }
 
   get_current_dir(item.text);
@@ -143,19 +137,22 @@ void parse_file_spec(const char* spec, ItemRecord& item) {
   for (n = 0; n < kExtensionChars && extension[n]; ++n) item.text[at++] = extension[n];
   item.text[at] = 0;
 
-  item.type = kTypeAnm;
+  item.type = kTypeAnm;  // also for an extension not in the table
   for (uint16_t t = 0; t < kExtensionCount; ++t)
-    if (same_extension(item_extension(item), extension_table[t])) item.type = t;
+    if (same_word(item_extension(item), extension_table[t])) {
+      item.type = t;
+      break;
+    }
   if (item.type == kTypeAbm) fail_animbrush();
 
   change_to_dir(kept);
 }
 
-void add_item(const char* spec, int16_t loop, uint16_t rate, int16_t time, uint8_t flags) {
+void add_item(const char* file_spec, int16_t loop, uint16_t rate, int16_t time, uint8_t flags) {
   void* block = crt::malloc(sizeof(ItemRecord));
   if (!block) fail_out_of_memory();
   ItemRecord& item = *new (block) ItemRecord{};
-  parse_file_spec(spec, item);
+  parse_file_spec(file_spec, item);
   PlayListState& l = list();
   if (item.type == kTypeAnm) {
     if (loop == 0) loop = time != 0 ? -1 : 1;  // a time ends it, else one pass

@@ -69,9 +69,9 @@ void make_list_empty();
 // Splits a file specification into the item's directory, name, extension and type, or ends
 // the run with "invalid path: " or the Animbrush refusal. The current drive and directory
 // are as before afterwards.
-void parse_file_spec(const char* spec, ItemRecord& item);
+void parse_file_spec(const char* file_spec, ItemRecord& item);
 // Creates, fills and appends an item; it becomes current_item.
-void add_item(const char* spec, int16_t loop, uint16_t rate, int16_t time, uint8_t flags);
+void add_item(const char* file_spec, int16_t loop, uint16_t rate, int16_t time, uint8_t flags);
 // Frees every item; the list is empty and current_item the sentinel afterwards.
 void free_items();
 uint8_t map_single_floppy(uint8_t drive);

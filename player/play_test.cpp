@@ -140,7 +140,7 @@ TEST(PlayRoad, MissingValuesAreReportedAfterTheDisplayIsRestored) {
 
 TEST(PlayRoad, BadNamesEndTheRunWithTheirMessages) {
   struct Case {
-    const char* spec;
+    const char* file_spec;
     const char* message;
   };
   for (const Case& c : {Case{"d:x.pcx", "invalid path: d:x.pcx\n"},
@@ -149,8 +149,8 @@ TEST(PlayRoad, BadNamesEndTheRunWithTheirMessages) {
                         Case{"nodir\\x.pcx", "invalid path: nodir\\x.pcx\n"},
                         Case{"x.abm", "Player doesn't support Animbrush format.\n"},
                         Case{"C:\\X.AbM", "Player doesn't support Animbrush format.\n"}}) {
-    SCOPED_TRACE(c.spec);
-    RunResult r = run_headless(play({"a.pcx", c.spec, "b.pcx"}));
+    SCOPED_TRACE(c.file_spec);
+    RunResult r = run_headless(play({"a.pcx", c.file_spec, "b.pcx"}));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, c.message);
     EXPECT_EQ(r.err, "");
