@@ -105,7 +105,7 @@ std::string check_iff_file(const std::string& drive_c, const uint8_t* data, size
 #include "player/player_testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static play::testing::PlayerMachine machine;
+  static play::testing::PlayerMachine machine({.video = false});
   const std::string failure = play::check_iff_file(machine.dir, data, size, size % 2 == 0);
   if (!failure.empty()) {
     std::fprintf(stderr, "iff reader: %s\n", failure.c_str());

@@ -31,6 +31,7 @@ struct MachineSetup {
   const char* machine = "vga";
   uint16_t memory_kb = 640;
   bool mouse = true;
+  bool video = true;  // the fuzz target has none
 };
 
 struct PlayerMachine {
@@ -55,7 +56,7 @@ struct PlayerMachine {
       fs::remove_all(d, ec);
     };
     pc::install_bios(*m);
-    pc::install_video(*m);
+    if (setup.video) pc::install_video(*m);
     pc::install_mouse(*m);
     pc::install_dos(*m);
     std::string error;
