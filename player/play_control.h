@@ -1,0 +1,45 @@
+// Playing one item of the list and turning keys and mouse buttons into actions; the
+// viewing time in BIOS ticks.
+#pragma once
+#include <cstdint>
+
+#include "player/keys_mouse.h"
+
+namespace play {
+
+// Input codes.
+inline constexpr uint16_t kKeyEscape = 0x001B;
+inline constexpr uint16_t kKeySpace = 0x0020;
+inline constexpr uint16_t kKeyHome = 0x4700;
+inline constexpr uint16_t kKeyUp = 0x4800;
+inline constexpr uint16_t kKeyLeft = 0x4B00;
+inline constexpr uint16_t kKeyRight = 0x4D00;
+inline constexpr uint16_t kKeyCtrlHome = 0x7700;
+
+struct ViewDeadline {
+  uint8_t enabled = 0;
+  uint16_t start = 0;     // low word of the BIOS tick count when set
+  uint16_t deadline = 0;  // start plus the time in ticks, modulo 65536
+};
+
+struct ControlState {
+  ViewDeadline view;
+  uint8_t escape_requested = 0;  // never cleared once set
+  uint8_t jump_requested = 0;    // current_item changed, or a replay; cleared by every poll
+  uint8_t item_cycling = 0;      // ItemFlags bit 0 of the item being played
+  uint8_t item_blank = 0;        // ItemFlags bit 2
+};
+
+uint16_t read_bios_ticks();
+// The deadline `hundredths` of a second from now, in ticks, at most 65535 ticks away.
+void set_deadline(uint32_t hundredths);
+// Times are read as unsigned seconds; 0 is no limit.
+void start_view_timer(uint16_t seconds);
+bool view_time_expired();
+uint16_t buttons_to_key(ButtonPresses presses);
+// Reads one key or button press and acts on it: its code, 0 when none (or after a pause
+// ended), -1 when none and the viewing time is over. With `wait`, waits for one first.
+int16_t poll_user_input(bool wait);
+void play_item(uint16_t item);
+
+}  // namespace play

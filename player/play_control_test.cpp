@@ -1,0 +1,146 @@
+// Keys, mouse buttons and the viewing deadline in-process, and the wait before the first
+// pass of a whole run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/bios/services.h"
+#include "platform/host/testing.h"
+#include "platform/machine/cpu.h"
+#include "platform/mouse/mouse.h"
+#include "player/command_line.h"
+#include "player/keys_mouse.h"
+#include "player/play_control.h"
+#include "player/play_list.h"
+#include "player/player_testing.h"
+
+namespace play {
+namespace {
+
+struct Input : ::testing::Test {
+  testing::PlayerMachine pc;
+  uint16_t a = 0, b = 0, c = 0;  // the items a.anm, b.pcx, c.anm
+
+  void SetUp() override {
+    make_list_empty();
+    player_data().play_list.has_mouse = reset_mouse() != 0;
+    for (const char* file_spec : {"a.anm", "b.pcx", "c.anm"}) add_item(file_spec, 0, 0, 0, kPendingFlagsAtStart);
+    a = head_ref();
+    b = item_at(a).next;
+    c = tail_ref();
+  }
+  void key(uint16_t word) { pc::bios::key_buffer_put(*pc.m, word); }
+  // One waiting poll with `item` current; the code acted on.
+  int16_t wait_on(uint16_t item) {
+    player_data().play_list.current_item = item;
+    return poll_user_input(true);
+  }
+  uint16_t current() const { return player_data().play_list.current_item; }
+};
+
+TEST_F(Input, KeyCodesAreTheCharacterOrTheScanCodeTimes256) {
+  for (uint16_t word : {0x011B, 0x3920, 0x4700, 0x7700}) key(word);
+  EXPECT_EQ(key_ready(), -1);
+  EXPECT_EQ(read_key_code(), 0x1B);
+  EXPECT_EQ(read_key_code(), 0x20);
+  EXPECT_EQ(read_key_code(), 0x4700);
+  EXPECT_EQ(read_key_code(), 0x7700);
+  EXPECT_EQ(key_ready(), 0);
+}
+
+TEST_F(Input, EachInputMovesThroughTheCircleOrEndsTheRun) {
+  struct Case {
+    uint16_t key;
+    uint16_t* from;
+    uint16_t* to;
+  };
+  const Case cases[] = {
+      {0x4B00, &a, &c},  // Left on the first item: the last
+      {0x4800, &b, &a},  // Up: the previous
+      {0x4D00, &c, &a},  // Right on the last: the first
+      {0x1C0D, &a, &b},  // Enter, like any other key: the next
+      {0x7700, &c, &a},  // Ctrl-Home: the first
+      {0x4700, &b, &b},  // Home: the same item again
+      {0x3920, &b, &c},  // SPACE while waiting on a picture: the next
+  };
+  for (const Case& k : cases) {
+    key(k.key);
+    wait_on(*k.from);
+    EXPECT_EQ(current(), *k.to) << std::hex << k.key;
+    EXPECT_TRUE(player_data().control.jump_requested) << std::hex << k.key;
+  }
+  // SPACE while waiting on an animation goes on with it.
+  key(0x3920);
+  EXPECT_EQ(wait_on(a), 0);
+  EXPECT_FALSE(player_data().control.jump_requested);
+  key(0x011B);
+  EXPECT_EQ(wait_on(a), 0x1B);
+  EXPECT_TRUE(player_data().control.escape_requested);
+}
+
+TEST_F(Input, MouseButtonsAreTheLeftAndRightArrows) {
+  EXPECT_EQ(buttons_to_key(kLeftPressed | kRightPressed), kKeyLeft);
+  EXPECT_EQ(buttons_to_key(kRightPressed), kKeyRight);
+  EXPECT_EQ(buttons_to_key(0), 0);
+  pc::mouse_button(*pc.m, pc::MouseButton::right, true);
+  pc::mouse_button(*pc.m, pc::MouseButton::right, false);
+  key(0x4B00);
+  // Waiting, the presses are asked for first; the key stays for the next poll.
+  EXPECT_EQ(wait_on(b), kKeyRight);
+  EXPECT_EQ(current(), c);
+  EXPECT_EQ(wait_on(b), kKeyLeft);
+  EXPECT_EQ(current(), a);
+}
+
+TEST_F(Input, TheViewingDeadlineInTicks) {
+  auto set_ticks = [](uint16_t low) {
+    pc::poke16(0x40, 0x6C, low);
+    pc::poke16(0x40, 0x6E, 0);
+  };
+  set_ticks(100);
+  start_view_timer(5);
+  EXPECT_EQ(player_data().control.view.deadline, 190);  // 5 s are 90 ticks
+  set_ticks(189);
+  EXPECT_FALSE(view_time_expired());
+  set_ticks(190);
+  EXPECT_TRUE(view_time_expired());
+  // Started near the top of the count, the deadline lies past its wrap.
+  set_ticks(65500);
+  start_view_timer(5);
+  set_ticks(65535);
+  EXPECT_FALSE(view_time_expired());
+  set_ticks(53);
+  EXPECT_FALSE(view_time_expired());
+  set_ticks(54);
+  EXPECT_TRUE(view_time_expired());
+  start_view_timer(0);
+  EXPECT_FALSE(view_time_expired());
+  // Above 327 s the seconds are unsigned and the ticks stop at 65535.
+  set_ticks(0);
+  start_view_timer(40000);
+  EXPECT_TRUE(player_data().control.view.enabled);
+  EXPECT_EQ(player_data().control.view.deadline, 65535);
+}
+
+TEST(WaitBeforeTheFirstPass, AKeyOrAClickEndsItAndEscEndsTheRun) {
+  pc::testing::RunOptions o;
+  o.program = "play";
+  o.args = {"wait", "a.pcx"};
+  o.env = {{"VPC_DISPLAY", "none"}};
+  o.script = "0.5 key esc\n";
+  pc::testing::RunResult r = pc::testing::run_headless(o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "VORKAL NEWS #04 animation player\r\n");
+  o.script = "0.5 click 10 10\n";
+  r = pc::testing::run_headless(o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "VORKAL NEWS #04 animation player\r\n");
+  // With nothing pressed the run waits until the input is used up.
+  o.script = "";
+  r = pc::testing::run_headless(o);
+  EXPECT_EQ(r.status, 124);
+}
+
+}  // namespace
+}  // namespace play
