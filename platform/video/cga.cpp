@@ -20,15 +20,24 @@ uint8_t CgaAdapter::in8(uint16_t port) {
   switch (port) {
     case kColourCrtcIndexPort: return 0xFF;  // the index register is write-only
     case kColourCrtcDataPort: return crtc_.read_data();
-    case kColourStatusPort: {
-      BeamState b = beam_6845(timing_6845(crtc_, char_clock_hz()), m_.now());
-      uint8_t v = 0;
-      if (!b.display_enabled) v |= kStatusDisplayInactive;
-      if (b.vertical_retrace) v |= kStatusVerticalRetrace;
-      return v;
-    }
+    case kColourStatusPort: return status_at(m_.now());
     default: return 0xFF;
   }
+}
+
+uint8_t CgaAdapter::status_at(uint64_t clocks) const {
+  BeamState b = beam_6845(timing_6845(crtc_, char_clock_hz()), clocks);
+  uint8_t v = 0;
+  if (!b.display_enabled) v |= kStatusDisplayInactive;
+  if (b.vertical_retrace) v |= kStatusVerticalRetrace;
+  return v;
+}
+
+uint64_t CgaAdapter::next_change_clocks(uint16_t port) const {
+  if (port != kColourStatusPort) return kNever;
+  Timing6845 t = timing_6845(crtc_, char_clock_hz());
+  return next_status_change(t.line_clocks, t.displayed_fraction, t.lines, m_.now(),
+                            [this](uint64_t at) { return status_at(at); });
 }
 
 void CgaAdapter::out8(uint16_t port, uint8_t value) {

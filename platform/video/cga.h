@@ -7,6 +7,7 @@
 #include "platform/machine/machine.h"
 #include "platform/video/crtc6845.h"
 #include "platform/video/ports.h"
+#include "platform/video/timing.h"
 #include "platform/video/video_ram.h"
 
 namespace pc {
@@ -36,17 +37,21 @@ inline constexpr const char* kCgaRecord = "video.cga";
 
 class CgaAdapter : public PortDevice, public MemoryDevice {
  public:
-  CgaAdapter(Machine& m, CgaRegs& regs, VideoRam& ram) : m_(m), r_(regs), ram_(ram), crtc_(regs.crtc) {}
+  CgaAdapter(Machine& m, CgaRegs& regs, VideoRam& ram)
+      : MemoryDevice(kIsa8BitAccessNs), m_(m), r_(regs), ram_(ram), crtc_(regs.crtc) {}
   void attach();
 
   uint8_t in8(uint16_t port) override;
   void out8(uint16_t port, uint8_t value) override;
+  uint64_t next_change_clocks(uint16_t port) const override;
   uint8_t read8(uint32_t address) override { return ram_.bytes[address & (kCgaMemoryBytes - 1)]; }
   void write8(uint32_t address, uint8_t value) override { ram_.bytes[address & (kCgaMemoryBytes - 1)] = value; }
 
   double char_clock_hz() const;
 
  private:
+  uint8_t status_at(uint64_t clocks) const;
+
   Machine& m_;
   CgaRegs& r_;
   VideoRam& ram_;

@@ -52,16 +52,25 @@ uint8_t MonoAdapter::in8(uint16_t port) {
   switch (port) {
     case kMonoCrtcIndexPort: return 0xFF;
     case kMonoCrtcDataPort: return crtc_.read_data();
-    case kMonoStatusPort: {
-      BeamState b = beam_6845(timing_6845(crtc_, char_clock_hz()), m_.now());
-      uint8_t v = 0;
-      if (!b.display_enabled) v |= kMonoStatusRetrace;
-      else if (r_.mode_control & kMonoModeVideoOn) v |= kMonoStatusVideo;
-      if (hercules_ && b.vertical_retrace) v |= kMonoStatusVerticalSync;
-      return v;
-    }
+    case kMonoStatusPort: return status_at(m_.now());
     default: return 0xFF;
   }
+}
+
+uint8_t MonoAdapter::status_at(uint64_t clocks) const {
+  BeamState b = beam_6845(timing_6845(crtc_, char_clock_hz()), clocks);
+  uint8_t v = 0;
+  if (!b.display_enabled) v |= kMonoStatusRetrace;
+  else if (r_.mode_control & kMonoModeVideoOn) v |= kMonoStatusVideo;
+  if (hercules_ && b.vertical_retrace) v |= kMonoStatusVerticalSync;
+  return v;
+}
+
+uint64_t MonoAdapter::next_change_clocks(uint16_t port) const {
+  if (port != kMonoStatusPort) return kNever;
+  Timing6845 t = timing_6845(crtc_, char_clock_hz());
+  return next_status_change(t.line_clocks, t.displayed_fraction, t.lines, m_.now(),
+                            [this](uint64_t at) { return status_at(at); });
 }
 
 void MonoAdapter::out8(uint16_t port, uint8_t value) {
