@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "platform/dos/native_tag.h"
@@ -145,6 +146,59 @@ TEST(HeadlessRun, TheTraceWritesAPollOfOnePortAsOneLine) {
   EXPECT_NE(at[1].find(" out 03c8 00"), std::string::npos) << at[1];
   EXPECT_EQ(std::count_if(at, all.end(), [](const std::string& l) { return l.find(" out 03c9 ") != std::string::npos; }),
             768);
+}
+
+// The end lines are carried out once, as the machine ends, whatever ends it: the program
+// itself, the script's quit (here while a child program runs, which then ends the machine),
+// the wait for input, or VPC_LIMIT.
+TEST(HeadlessRun, EndActionsAreTakenWhateverEndsTheRun) {
+  struct Case {
+    const char* what;
+    const char* mode;
+    const char* script;
+    std::map<std::string, std::string> env;
+    int status;
+    const char* first_line;  // of the end text dump
+  };
+  const Case cases[] = {
+      {"the program ends", "text", "0.3 key a\n", {}, 0, "Probe é╔═╗"},
+      {"quit while a child runs", "parent", "0.3 quit\n", {}, 124, "Probe é╔═╗"},
+      {"nothing more comes", "text", "", {}, 124, "Probe é╔═╗"},
+      {"past VPC_LIMIT", "deadline", "", {{"VPC_LIMIT", "1"}}, 124, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions o;
+    o.program = "host_probe";
+    o.env = c.env;
+    o.env["PROBE_MODE"] = c.mode;
+    o.script = std::string(c.script) + "end text end.txt\nend shot end.png\n";
+    std::vector<uint8_t> com = dos::make_native_com("host_probe");
+    o.files.push_back({"CHILD.COM", std::string(com.begin(), com.end())});
+    RunResult r = testing::run_headless(o);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    auto dump = r.text_lines("end.txt");
+    ASSERT_EQ(dump.size(), 25u);
+    EXPECT_EQ(dump[0], c.first_line);
+    testing::Image shot;
+    ASSERT_TRUE(r.shot("end.png", shot));
+    EXPECT_EQ(shot.width, 720);  // the 80x25 text screen of 9-dot cells
+    // Carried out once, even when a child process ended the machine before its parent did.
+    std::string end_line = " script line " + std::to_string(std::count(c.script, c.script + std::strlen(c.script), '\n') + 1);
+    auto fired = r.trace_lines(end_line);
+    EXPECT_EQ(std::count_if(fired.begin(), fired.end(), [&](const std::string& l) { return l.ends_with(end_line); }), 1);
+  }
+}
+
+// A press and its release at the same script time are both seen by a program that polls
+// function 3.
+TEST(HeadlessRun, APressAndReleaseAtOneTimeAreBothSeen) {
+  RunResult r = run_probe("", "0.5 mouse 321 101\n0.5 down left\n0.5 up left\n0.7 click 600 190 right\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> expected = {
+      "ready", "buttons 1 x 320 y 101", "buttons 0 x 320 y 101", "buttons 2 x 600 y 190", "buttons 0 x 600 y 190",
+  };
+  EXPECT_EQ(lines(r.out), expected);
 }
 
 TEST(HeadlessRun, WithoutAMouseDriverTheProbeSaysSo) {

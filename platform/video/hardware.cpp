@@ -68,18 +68,18 @@ void install_display_hardware(Machine& m) {
   DisplayCard card = m.profile().card;
   if (card == DisplayCard::none) return;
   VideoRam& ram = m.record<VideoRam>(kVideoRamRecord);
-  // The device objects bind this process to the shared registers; they live as long as
-  // the process, like the machine they are attached to.
+  // The device objects bind this process to the shared registers; the machine keeps them.
   switch (card) {
-    case DisplayCard::cga: (new CgaAdapter(m, m.record<CgaRegs>(kCgaRecord), ram))->attach(); break;
+    case DisplayCard::cga: m.keep(std::make_unique<CgaAdapter>(m, m.record<CgaRegs>(kCgaRecord), ram))->attach(); break;
     case DisplayCard::mda:
     case DisplayCard::hercules:
-      (new MonoAdapter(m, m.record<MonoRegs>(kMonoRecord), ram, card == DisplayCard::hercules))->attach();
+      m.keep(std::make_unique<MonoAdapter>(m, m.record<MonoRegs>(kMonoRecord), ram, card == DisplayCard::hercules))
+          ->attach();
       break;
     default: {
       EgaVgaState& state = m.record<EgaVgaState>(kEgaVgaRecord);
       if (m.fresh()) state.switches = ega_switch_setting(m);
-      (new EgaVgaAdapter(m, state, ram, card))->attach();
+      m.keep(std::make_unique<EgaVgaAdapter>(m, state, ram, card))->attach();
       break;
     }
   }

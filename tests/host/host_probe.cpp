@@ -5,8 +5,9 @@
 //   idle     text mode, waits for a key by polling INT 16h AH=01h; ends on it
 //   text     text mode with a line of text written through the BIOS; ends on a key
 //   beep     sounds the speaker at 1000 Hz for one second (PIT channel 2, port 61h)
-//   parent   runs CHILD.COM through the command interpreter as a "text" probe, then waits
-//            for a key itself ("parent key XXXX")
+//   parent   runs CHILD.COM through the command interpreter as a "text" probe (or the mode
+//            CHILD_MODE names), then waits for a key itself ("parent key XXXX")
+//   busy     reads port 3DAh for ever (a program that keeps the host busy)
 //   deadline waits five seconds (90 ticks of INT 1Ah) in a loop that also polls INT 16h and
 //            INT 33h ("waited N ticks"); a key ends it early
 //   polls    the same loop without reading the clock: ends only on a key
@@ -143,8 +144,13 @@ int palette_mode() {
   return 0;
 }
 
+int busy_mode() {
+  for (;;) pc::in8(0x3DA);
+}
+
 int parent_mode() {
-  setenv("PROBE_MODE", "text", 1);  // what the child will be
+  const char* child = std::getenv("CHILD_MODE");
+  setenv("PROBE_MODE", child && *child ? child : "text", 1);  // what the child will be
   pc::runtime::run_command("CHILD.COM");
   say("parent key %04x\n", wait_for_key());
   return 0;
@@ -159,6 +165,7 @@ int run() {
   if (mode && std::strcmp(mode, "deadline") == 0) return deadline_mode(true);
   if (mode && std::strcmp(mode, "polls") == 0) return deadline_mode(false);
   if (mode && std::strcmp(mode, "palette") == 0) return palette_mode();
+  if (mode && std::strcmp(mode, "busy") == 0) return busy_mode();
   return click_mode();
 }
 
