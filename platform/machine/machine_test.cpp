@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "platform/machine/cpu.h"
@@ -300,6 +301,24 @@ TEST(Memory, DeviceAccessesCostBusTime) {
   uint64_t before = m->now();
   for (int i = 0; i < 100000; ++i) m->write8(0xA0000 + uint32_t(i & 0xFFF), 1);
   EXPECT_GE(m->now() - before, clocks_from_ms(100) - kPitHz / 10000);
+}
+
+// In a window the clock follows the wall clock: drawing that costs 100 ms of bus time takes
+// (nearly) that long on the host too, however fast the host is.
+TEST(Memory, InAWindowDrawingTakesItsBusTimeOnTheWallClock) {
+  Profile profile;
+  profile.window = true;  // the clock of a window; no window is opened here
+  auto m = Machine::boot(profile);
+  CountingMemory video;
+  m->map_memory(0xA0000, 0xA0FFF, &video);
+  auto start = std::chrono::steady_clock::now();
+  uint64_t clock_start = m->now();
+  const std::vector<uint8_t> row(1000, 3);
+  for (int i = 0; i < 100; ++i) m->write_span(0xA0000, row.data(), 1000);
+  m->safe_point(0);
+  double wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(m->now() - clock_start, clocks_from_ms(100));
+  EXPECT_GE(wall_ms, 100.0 - 1000.0 / 60 - 1);  // at most a frame ahead
 }
 
 // A status port that changes every 1000 clocks from clock 0: bit 0 is the half-period.
