@@ -213,32 +213,25 @@ void Machine::write_block(uint32_t address, const void* data, uint32_t count) {
 }
 
 void Machine::write_span(uint32_t address, const uint8_t* data, uint32_t count) {
-  while (count > 0) {
-    address &= kAddressMask;
-    uint32_t n = same_owner_bytes(address, count);
-    if (MemoryDevice* d = pages_[address >> 12]) {
-      d->write_span(address, data, n);
-      charge_bus(*d, n);
-    } else if (!rom_pages_[address >> 12]) {
-      std::memcpy(memory_ + address, data, n);
-    }
-    address += n;
-    data += n;
-    count -= n;
-  }
+  store_span(address, data, 0, count);
 }
 
-void Machine::fill_span(uint32_t address, uint8_t value, uint32_t count) {
+void Machine::fill_span(uint32_t address, uint8_t value, uint32_t count) { store_span(address, nullptr, value, count); }
+
+void Machine::store_span(uint32_t address, const uint8_t* data, uint8_t value, uint32_t count) {
   while (count > 0) {
     address &= kAddressMask;
     uint32_t n = same_owner_bytes(address, count);
     if (MemoryDevice* d = pages_[address >> 12]) {
-      d->fill_span(address, value, n);
+      if (data) d->write_span(address, data, n);
+      else d->fill_span(address, value, n);
       charge_bus(*d, n);
     } else if (!rom_pages_[address >> 12]) {
-      std::memset(memory_ + address, value, n);
+      if (data) std::memcpy(memory_ + address, data, n);
+      else std::memset(memory_ + address, value, n);
     }
     address += n;
+    if (data) data += n;
     count -= n;
   }
 }

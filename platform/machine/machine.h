@@ -255,6 +255,8 @@ class Machine {
   void write8_mapped(uint32_t address, uint8_t value);
   // The pages from `address` on that share its device (or its RAM or ROM), up to `count` bytes.
   uint32_t same_owner_bytes(uint32_t address, uint32_t count) const;
+  // A span write of `data`, or (no data) a fill with `value`, a part per owner of the pages.
+  void store_span(uint32_t address, const uint8_t* data, uint8_t value, uint32_t count);
   void charge_bus(const MemoryDevice& d, uint32_t accesses);
   uint64_t take_bus_clocks();
   bool is_program_handler(FarPtr target) const;
