@@ -314,6 +314,13 @@ class ScriptDevice : public TimedDevice {
     return script_.next < script_.count ? script_.events[script_.next].time_clocks : kNever;
   }
 
+  // The end lines, once, in whichever process ends the machine.
+  void fire_end_actions() {
+    if (script_.end_done) return;
+    script_.end_done = true;
+    for (uint32_t i = 0; i < script_.end_count && i < kScriptMaxEndActions; ++i) fire(script_.end_events[i]);
+  }
+
   void advance_to(uint64_t now_clocks) override {
     while (script_.next < script_.count && script_.events[script_.next].time_clocks <= now_clocks) {
       ScriptEvent e = script_.events[script_.next++];
@@ -362,14 +369,6 @@ class ScriptDevice : public TimedDevice {
 
   Machine& m_;
   ScriptRecord& script_;
-
- public:
-  // The end lines, once, in whichever process ends the machine.
-  void fire_end_actions() {
-    if (script_.end_done) return;
-    script_.end_done = true;
-    for (uint32_t i = 0; i < script_.end_count && i < kScriptMaxEndActions; ++i) fire(script_.end_events[i]);
-  }
 };
 
 }  // namespace

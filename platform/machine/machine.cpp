@@ -43,6 +43,14 @@ constexpr uint64_t kBusUnitsPerClock = 1000000000;  // bus time is kept in ns x 
 constexpr uint32_t kConventionalLimit = 0xA0000;     // 640 KB
 constexpr uint64_t kBusUnitsPerSafePoint = 100000 * uint64_t(kPitHz);  // 100 us of bus time
 
+// Conversions between host nanoseconds and PIT clocks that do not overflow in a long
+// session (a plain product of the two would after some four hours).
+constexpr uint64_t kNsPerSecond = 1000000000;
+uint64_t clocks_from_ns(uint64_t ns) { return ns / kNsPerSecond * kPitHz + ns % kNsPerSecond * kPitHz / kNsPerSecond; }
+int64_t ns_from_clocks(uint64_t clocks) {
+  return int64_t(clocks / kPitHz * kNsPerSecond + clocks % kPitHz * kNsPerSecond / kPitHz);
+}
+
 int64_t monotonic_ns() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -420,7 +428,7 @@ uint64_t Machine::take_bus_clocks() {
 void Machine::update_clock(uint64_t cost_clocks) {
   CoreState& c = *core_;
   if (c.realtime) {
-    uint64_t wall = uint64_t(monotonic_ns() - c.wall_origin_ns) * kPitHz / 1000000000;
+    uint64_t wall = clocks_from_ns(uint64_t(monotonic_ns() - c.wall_origin_ns));
     c.now_clocks = std::max(c.now_clocks + cost_clocks, wall);
   } else {
     c.now_clocks += cost_clocks;
@@ -439,8 +447,8 @@ void Machine::keep_behind_wall_clock() {
   CoreState& c = *core_;
   for (;;) {
     int64_t wall_ns = monotonic_ns() - c.wall_origin_ns;
-    int64_t now_ns = int64_t(c.now_clocks * 1000000000 / kPitHz);
-    if (now_ns - wall_ns <= int64_t(kRealtimeLeadClocks * 1000000000 / kPitHz)) return;
+    int64_t now_ns = ns_from_clocks(c.now_clocks);
+    if (now_ns - wall_ns <= ns_from_clocks(kRealtimeLeadClocks)) return;
     sleep_ns(std::min<int64_t>(now_ns - wall_ns, 4000000));
     present_if_due();
   }
@@ -488,7 +496,7 @@ void Machine::wait_until(uint64_t target_clocks) {
   if (c.realtime) {
     // Sleep in short slices so that the window stays live.
     uint64_t until = std::min(target_clocks, c.now_clocks + kRealtimeSliceClocks);
-    int64_t until_ns = c.wall_origin_ns + int64_t(until * 1000000000 / kPitHz);
+    int64_t until_ns = c.wall_origin_ns + ns_from_clocks(until);
     sleep_ns(until_ns - monotonic_ns());
   } else if (target_clocks > c.now_clocks) {
     c.now_clocks = std::min(target_clocks, limit_clocks_ == kNever ? kNever : limit_clocks_ + 1);

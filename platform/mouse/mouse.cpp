@@ -171,8 +171,37 @@ void report_button_events(Machine& m, MouseRegs& r, Regs& regs, uint16_t* counts
   counts[button] = 0;
 }
 
-void apply_button(Machine& m, MouseRegs& r, int b, bool down);
-void apply_move(Machine& m, MouseRegs& r, int x, int y);
+void apply_move(Machine& m, MouseRegs& r, int x, int y) {
+  follow_mode(m, r);
+  int16_t nx = int16_t(std::clamp(x, int(r.min_x), int(r.max_x)));
+  int16_t ny = int16_t(std::clamp(y, int(r.min_y), int(r.max_y)));
+  if (nx == r.x && ny == r.y) return;
+  r.mickeys_x += (nx - r.x) * r.mickeys_per_8_x / 8;
+  r.mickeys_y += (ny - r.y) * r.mickeys_per_8_y / 8;
+  r.x = nx;
+  r.y = ny;
+  r.changed = true;
+  m.input_arrived();
+}
+
+void apply_button(Machine& m, MouseRegs& r, int b, bool down) {
+  ModeGeometry g = follow_mode(m, r);
+  uint8_t bit = uint8_t(1u << b);
+  if (bool(r.buttons & bit) == down) return;
+  r.buttons = uint8_t(down ? r.buttons | bit : r.buttons & ~bit);
+  if (down) {
+    if (r.presses[b] != 0xFFFF) ++r.presses[b];
+    r.press_x[b] = int16_t(reported_x(r, g));
+    r.press_y[b] = int16_t(reported_y(r, g));
+    r.unseen_presses |= bit;
+  } else {
+    if (r.releases[b] != 0xFFFF) ++r.releases[b];
+    r.release_x[b] = int16_t(reported_x(r, g));
+    r.release_y[b] = int16_t(reported_y(r, g));
+  }
+  r.changed = true;
+  m.input_arrived();
+}
 
 // The program has seen the presses of `buttons`: the releases that waited for that follow,
 // then the moves that waited behind them.
@@ -276,42 +305,6 @@ void install_mouse(Machine& m) {
   }
 }
 
-namespace {
-
-void apply_move(Machine& m, MouseRegs& r, int x, int y) {
-  follow_mode(m, r);
-  int16_t nx = int16_t(std::clamp(x, int(r.min_x), int(r.max_x)));
-  int16_t ny = int16_t(std::clamp(y, int(r.min_y), int(r.max_y)));
-  if (nx == r.x && ny == r.y) return;
-  r.mickeys_x += (nx - r.x) * r.mickeys_per_8_x / 8;
-  r.mickeys_y += (ny - r.y) * r.mickeys_per_8_y / 8;
-  r.x = nx;
-  r.y = ny;
-  r.changed = true;
-  m.input_arrived();
-}
-
-void apply_button(Machine& m, MouseRegs& r, int b, bool down) {
-  ModeGeometry g = follow_mode(m, r);
-  uint8_t bit = uint8_t(1u << b);
-  if (bool(r.buttons & bit) == down) return;
-  r.buttons = uint8_t(down ? r.buttons | bit : r.buttons & ~bit);
-  if (down) {
-    if (r.presses[b] != 0xFFFF) ++r.presses[b];
-    r.press_x[b] = int16_t(reported_x(r, g));
-    r.press_y[b] = int16_t(reported_y(r, g));
-    r.unseen_presses |= bit;
-  } else {
-    if (r.releases[b] != 0xFFFF) ++r.releases[b];
-    r.release_x[b] = int16_t(reported_x(r, g));
-    r.release_y[b] = int16_t(reported_y(r, g));
-  }
-  r.changed = true;
-  m.input_arrived();
-}
-
-}  // namespace
-
 void mouse_move_to(Machine& m, int x, int y) {
   if (!m.profile().mouse) return;
   MouseRegs& r = regs_of(m);
@@ -344,16 +337,7 @@ void mouse_button(Machine& m, MouseButton button, bool down) {
     r.held_releases |= bit;  // given once the program has seen the press
     return;
   }
-  if (down && (r.held_releases & bit)) {
-    // Pressed again before the last click was seen: that click ends here.
-    r.held_releases = uint8_t(r.held_releases & ~bit);
-    r.unseen_presses = uint8_t(r.unseen_presses & ~bit);
-    apply_button(m, r, b, false);
-    if (r.held_releases == 0 && r.move_held) {
-      r.move_held = false;
-      apply_move(m, r, r.held_x, r.held_y);
-    }
-  }
+  if (down && (r.held_releases & bit)) presses_seen(m, r, bit);  // pressed again: the last click ends here
   apply_button(m, r, b, down);
 }
 
