@@ -60,17 +60,24 @@ uint8_t MonoAdapter::in8(uint16_t port) {
       if (incolor_ && InColorChip(r_.incolor, ram_.bytes).crtc_read(crtc_.read_index(), v)) return v;
       return crtc_.read_data();
     }
-    case kMonoStatusPort: {
-      BeamState b = beam_6845(timing_6845(crtc_, char_clock_hz()), m_.now());
-      uint8_t v = 0;
-      if (!b.display_enabled) v |= kMonoStatusRetrace;
-      else if (r_.mode_control & kMonoModeVideoOn) v |= kMonoStatusVideo;
-      if (hercules_ && b.vertical_retrace) v |= kMonoStatusVerticalSync;
-      if (incolor_) v |= kInColorStatusId;
-      return v;
-    }
+    case kMonoStatusPort: return status_at(m_.now());
     default: return 0xFF;
   }
+}
+
+uint8_t MonoAdapter::status_at(uint64_t clocks) const {
+  BeamState b = beam_6845(timing_6845(crtc_, char_clock_hz()), clocks);
+  uint8_t v = 0;
+  if (!b.display_enabled) v |= kMonoStatusRetrace;
+  else if (r_.mode_control & kMonoModeVideoOn) v |= kMonoStatusVideo;
+  if (hercules_ && b.vertical_retrace) v |= kMonoStatusVerticalSync;
+  if (incolor_) v |= kInColorStatusId;
+  return v;
+}
+
+uint64_t MonoAdapter::next_change_clocks(uint16_t port) const {
+  if (port != kMonoStatusPort) return kNever;
+  return next_6845_status_change(crtc_, char_clock_hz(), m_.now(), [this](uint64_t at) { return status_at(at); });
 }
 
 void MonoAdapter::out8(uint16_t port, uint8_t value) {

@@ -88,5 +88,20 @@ TEST(CgaHardware, MemoryMirrorsAndStatusMoves) {
   EXPECT_LT(first - start, kTickClocks);
 }
 
+TEST(Crtc6845Status, PollsAreFastForwardedWithoutMissingAChange) {
+  expect_polls_see_every_change(DisplayCard::cga, kColourStatusPort, kTickClocks / 2, [](Machine& m) {
+    m.out8(kCgaModePort, 0x09);
+    const uint8_t crtc[16] = {0x71, 0x50, 0x5A, 0x0A, 0x1F, 0x06, 0x19, 0x1C, 0x02, 0x07, 0x06, 0x07, 0, 0, 0, 0};
+    for (uint8_t r = 0; r < 16; ++r) {
+      m.out8(kColourCrtcIndexPort, r);
+      m.out8(kColourCrtcDataPort, crtc[r]);
+    }
+  });
+  expect_polls_see_every_change(DisplayCard::hercules, kMonoStatusPort, kTickClocks / 2, [](Machine& m) {
+    m.out8(kHerculesConfigPort, 0x01);
+    program_mono(m, 0x02, kHerculesGraphicsCrtc);
+  });
+}
+
 }  // namespace
 }  // namespace pc
