@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/video/cga.h"
+#include "platform/video/pcjr.h"
 #include "platform/video/vga_test_util.h"
 
 namespace pc {
@@ -13,6 +14,15 @@ using namespace testing_video;
 constexpr uint8_t kHerculesGraphicsCrtc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
 constexpr uint8_t kMonoTextCrtc[12] = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
 constexpr uint64_t kTickClocks = 65536;
+// The PCjr's and Tandy's 16-colour mode: 160 bytes a line at the 80-column bandwidth.
+constexpr uint8_t k16ColourCrtc[12] = {0x71, 0x50, 0x5A, 0x0A, 0x3F, 0x06, 0x32, 0x38, 0x02, 0x03, 0x06, 0x07};
+
+void program_colour_crtc(Machine& m, const uint8_t (&crtc)[12]) {
+  for (uint8_t r = 0; r < 12; ++r) {
+    m.out8(kColourCrtcIndexPort, r);
+    m.out8(kColourCrtcDataPort, crtc[r]);
+  }
+}
 
 void program_mono(Machine& m, uint8_t mode, const uint8_t (&crtc)[12]) {
   m.out8(kMonoModePort, mode);
@@ -101,6 +111,33 @@ TEST(Crtc6845Status, PollsAreFastForwardedWithoutMissingAChange) {
     m.out8(kHerculesConfigPort, 0x01);
     program_mono(m, 0x02, kHerculesGraphicsCrtc);
   });
+}
+
+// The video arrays of the PCjr and the Tandy and the InColor card answer their status ports
+// from the same 6845 beam: a poll of 3DAh or 3BAh jumps from change to change on them too.
+TEST(Crtc6845Status, PcjrTandyAndInColorPollsAreFastForwardedWithoutMissingAChange) {
+  // The 320x200 16-colour mode: the PCjr's mode control 1 through 3DAh (address, then data),
+  // the Tandy's CGA mode control and its array's mode register.
+  expect_polls_see_every_change(DisplayCard::pcjr, kColourStatusPort, kTickClocks / 2, [](Machine& m) {
+    m.in8(kColourStatusPort);
+    m.out8(kColourStatusPort, kArrayModeControl1);
+    m.out8(kColourStatusPort, kPcjrGraphics | kPcjrVideoOn | kPcjr16Colours | kPcjrHighBandwidth);
+    m.out8(kPcjrPagePort, 0xF6);
+    program_colour_crtc(m, k16ColourCrtc);
+  });
+  expect_polls_see_every_change(DisplayCard::tandy, kColourStatusPort, kTickClocks / 2, [](Machine& m) {
+    m.out8(kCgaModePort, 0x1B);
+    m.out8(kColourStatusPort, kArrayModeControl2);
+    m.out8(kTandyArrayDataPort, kTandy16Colours);
+    program_colour_crtc(m, k16ColourCrtc);
+  });
+  for (uint8_t mode : {uint8_t(0x20), uint8_t(0x02)}) {  // text, graphics
+    SCOPED_TRACE(mode);
+    expect_polls_see_every_change(DisplayCard::incolor, kMonoStatusPort, kTickClocks / 2, [mode](Machine& m) {
+      m.out8(kHerculesConfigPort, 0x01);
+      program_mono(m, mode, mode == 0x02 ? kHerculesGraphicsCrtc : kMonoTextCrtc);
+    });
+  }
 }
 
 }  // namespace

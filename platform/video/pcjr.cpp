@@ -56,6 +56,10 @@ uint8_t PcjrAdapter::in8(uint16_t port) {
   }
 }
 
+uint64_t PcjrAdapter::next_change_clocks(uint16_t port) const {
+  return port == kColourStatusPort ? colour_6845_next_change(crtc_, char_clock_hz(), m_.now()) : kNever;
+}
+
 void PcjrAdapter::out8(uint16_t port, uint8_t value) {
   switch (port) {
     case kColourCrtcIndexPort: crtc_.write_index(value); return;

@@ -22,6 +22,7 @@
 #include "platform/machine/machine.h"
 #include "platform/video/crtc6845.h"
 #include "platform/video/ports.h"
+#include "platform/video/timing.h"
 #include "platform/video/video_ram.h"
 
 namespace pc {
@@ -77,11 +78,12 @@ PcjrPages pcjr_pages(uint8_t page_register);
 class PcjrAdapter : public PortDevice, public MemoryDevice {
  public:
   PcjrAdapter(Machine& m, PcjrRegs& regs, VideoRam& ram, bool tandy)
-      : m_(m), r_(regs), ram_(ram), crtc_(regs.crtc), tandy_(tandy) {}
+      : MemoryDevice(kIsa8BitAccessNs), m_(m), r_(regs), ram_(ram), crtc_(regs.crtc), tandy_(tandy) {}
   void attach();
 
   uint8_t in8(uint16_t port) override;
   void out8(uint16_t port, uint8_t value) override;
+  uint64_t next_change_clocks(uint16_t port) const override;
   uint8_t read8(uint32_t address) override { return *byte_at(address); }
   void write8(uint32_t address, uint8_t value) override { *byte_at(address) = value; }
 

@@ -98,15 +98,16 @@ inline uint32_t test_dac_rgb(int i) { return widen6(uint8_t(i % 64), uint8_t((i 
 
 // The changes of a status port over `clocks`, as (clock of the read that saw it, value):
 // read in a tight loop (which the machine fast-forwards from change to change), or with a
-// read of an unclaimed port between (which it never does).
+// read of an unclaimed port between (which it never does). `reads` counts the port's reads.
 inline std::vector<std::pair<uint64_t, uint8_t>> status_changes(Machine& m, uint16_t port, uint64_t clocks,
-                                                                 bool tight) {
+                                                                 bool tight, uint64_t* reads = nullptr) {
   constexpr uint16_t kUnclaimedPort = 0x2F8;
   std::vector<std::pair<uint64_t, uint8_t>> changes;
   uint64_t end = m.now() + clocks;
   int last = -1;
   while (m.now() < end) {
     uint8_t v = m.in8(port);
+    if (reads) ++*reads;
     if (v != last) changes.push_back({m.now(), v});
     last = v;
     if (!tight) m.in8(kUnclaimedPort);
@@ -124,9 +125,11 @@ void expect_polls_see_every_change(DisplayCard card, uint16_t port, uint64_t clo
   set_up(*tight_machine);
   set_up(*slow_machine);
   ASSERT_EQ(tight_machine->now(), slow_machine->now());
-  auto tight = status_changes(*tight_machine, port, clocks, true);
+  uint64_t tight_reads = 0;
+  auto tight = status_changes(*tight_machine, port, clocks, true, &tight_reads);
   auto slow = status_changes(*slow_machine, port, clocks, false);
   ASSERT_GT(slow.size(), 10u);
+  EXPECT_LT(tight_reads, clocks / 4);  // one read a clock when the machine does not jump
   ASSERT_EQ(tight.size(), slow.size());
   for (size_t i = 0; i < tight.size(); ++i) {
     ASSERT_EQ(tight[i].second, slow[i].second) << "change " << i;
