@@ -68,6 +68,13 @@ class CgaAdapter : public PortDevice, public MemoryDevice {
   uint64_t next_change_clocks(uint16_t port) const override;
   uint8_t read8(uint32_t address) override { return ram_.bytes[address & mask_]; }
   void write8(uint32_t address, uint8_t value) override { ram_.bytes[address & mask_] = value; }
+  // The memory is plain: a span is one copy (or two where it wraps round the mirror).
+  void write_span(uint32_t address, const uint8_t* data, uint32_t count) override {
+    store_wrapped(ram_.bytes, mask_, address, data, 0, count);
+  }
+  void fill_span(uint32_t address, uint8_t value, uint32_t count) override {
+    store_wrapped(ram_.bytes, mask_, address, nullptr, value, count);
+  }
 
   double char_clock_hz() const { return cga_char_clock_hz(r_.mode_control); }
 

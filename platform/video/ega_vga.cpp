@@ -1,6 +1,5 @@
 #include "platform/video/ega_vga.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -284,10 +283,6 @@ void EgaVgaAdapter::write8(uint32_t address, uint8_t value) {
     if (enabled >> p & 1) ram[offset * 4 + p] = planes[p];
 }
 
-}  // namespace pc
-
-namespace pc {
-
 int32_t EgaVgaAdapter::fast_span_offset(uint32_t address, uint32_t count) const {
   const uint8_t* gc = s_.gc.reg;
   bool plain = (gc[kGcMode] & 3) == 0 && gc[kGcDataRotate] == 0 && (gc[kGcEnableSetReset] & 0x0F) == 0 &&
@@ -305,18 +300,8 @@ int32_t EgaVgaAdapter::fast_span_offset(uint32_t address, uint32_t count) const 
 // bytes are `data`, or `value` repeated when there is no data.
 void EgaVgaAdapter::store_span(uint32_t first, const uint8_t* data, uint8_t value, uint32_t count) {
   uint8_t* ram = ram_.bytes;
-  if (c_.vga && c_.seq.chain4()) {
-    const uint32_t mask = c_.plane_bytes * 4 - 1;
-    uint32_t at = (c_.svga.write_base() + first) & mask;
-    for (uint32_t i = 0; i < count;) {
-      uint32_t n = std::min(count - i, mask + 1 - at);
-      if (data) std::memcpy(&ram[at], data + i, n);
-      else std::memset(&ram[at], value, n);
-      i += n;
-      at = 0;
-    }
-    return;
-  }
+  if (c_.vga && c_.seq.chain4())
+    return store_wrapped(ram, c_.plane_bytes * 4 - 1, c_.svga.write_base() + first, data, value, count);
   const uint32_t mask = c_.plane_bytes - 1;
   uint32_t offset = (c_.svga.write_base() + first) & mask;
   for (uint32_t i = 0; i < count; ++i, offset = (offset + 1) & mask) {

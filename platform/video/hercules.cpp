@@ -1,5 +1,7 @@
 #include "platform/video/hercules.h"
 
+#include <algorithm>
+
 namespace pc {
 
 namespace {
@@ -50,6 +52,32 @@ void MonoAdapter::write8(uint32_t address, uint8_t value) {
   if (o < 0) return;
   if (incolor_ && graphics()) return InColorChip(r_.incolor, ram_.bytes).write(uint32_t(o), value);
   ram_.bytes[o] = value;
+}
+
+void MonoAdapter::write_span(uint32_t address, const uint8_t* data, uint32_t count) {
+  store_span(address, data, 0, count);
+}
+
+void MonoAdapter::fill_span(uint32_t address, uint8_t value, uint32_t count) {
+  store_span(address, nullptr, value, count);
+}
+
+// A part for each of the two 32 KB halves, which the card answers or not as a whole: a copy
+// into the MDA's mirrored 4 KB or the Hercules card's 64 KB.
+void MonoAdapter::store_span(uint32_t address, const uint8_t* data, uint8_t value, uint32_t count) {
+  if (incolor_ && graphics()) {
+    if (data) return MemoryDevice::write_span(address, data, count);
+    return MemoryDevice::fill_span(address, value, count);
+  }
+  const uint32_t mask = (hercules_ ? kHerculesMemoryBytes : kMdaMemoryBytes) - 1;
+  while (count > 0) {
+    uint32_t half_end = address - kMonoFirst < kHerculesPageBytes ? kMonoFirst + kHerculesPageBytes : kMonoLast + 1;
+    uint32_t n = std::min(count, half_end - address);
+    if (int32_t o = offset_of(address); o >= 0) store_wrapped(ram_.bytes, mask, uint32_t(o), data, value, n);
+    address += n;
+    if (data) data += n;
+    count -= n;
+  }
 }
 
 uint8_t MonoAdapter::in8(uint16_t port) {

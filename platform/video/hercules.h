@@ -54,6 +54,10 @@ class MonoAdapter : public PortDevice, public MemoryDevice {
   uint64_t next_change_clocks(uint16_t port) const override;
   uint8_t read8(uint32_t address) override;
   void write8(uint32_t address, uint8_t value) override;
+  // The memory is plain except in the InColor's graphics, where the plane logic acts on
+  // every byte (and a span goes byte by byte).
+  void write_span(uint32_t address, const uint8_t* data, uint32_t count) override;
+  void fill_span(uint32_t address, uint8_t value, uint32_t count) override;
 
   bool graphics() const;
   uint32_t display_page_base() const;
@@ -62,6 +66,7 @@ class MonoAdapter : public PortDevice, public MemoryDevice {
  private:
   // Offset in video memory of a CPU address, or -1 where the card does not answer.
   int32_t offset_of(uint32_t address) const;
+  void store_span(uint32_t address, const uint8_t* data, uint8_t value, uint32_t count);
   uint8_t status_at(uint64_t clocks) const;
 
   Machine& m_;

@@ -86,11 +86,21 @@ class PcjrAdapter : public PortDevice, public MemoryDevice {
   uint64_t next_change_clocks(uint16_t port) const override;
   uint8_t read8(uint32_t address) override { return *byte_at(address); }
   void write8(uint32_t address, uint8_t value) override { *byte_at(address) = value; }
+  // Both windows are plain memory: the Tandy's own 32 KB, the PCjr's CPU page of system RAM
+  // (wrapping within the page as its bytes do).
+  void write_span(uint32_t address, const uint8_t* data, uint32_t count) override;
+  void fill_span(uint32_t address, uint8_t value, uint32_t count) override;
 
   double char_clock_hz() const;
 
  private:
-  uint8_t* byte_at(uint32_t address);
+  // What B800h shows: the host memory of the window, which wraps every `mask + 1` bytes.
+  struct Window {
+    uint8_t* base;
+    uint32_t mask;
+  };
+  Window window() const;
+  uint8_t* byte_at(uint32_t address) const;
 
   Machine& m_;
   PcjrRegs& r_;
