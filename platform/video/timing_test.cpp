@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/video/bios_test_util.h"
+#include "platform/video/display.h"
 #include "platform/video/hercules.h"
+#include "platform/video/render.h"
 #include "platform/video/vga_test_util.h"
 
 namespace pc {
@@ -68,6 +71,45 @@ TEST(VideoBusTime, EveryCardChargesItsAccessTime) {
       EXPECT_EQ(ram[c.bank_base + 3 * kBytes - 1], 0x55);
     }
   }
+}
+
+// The PCjr's screen is system RAM: at its own addresses the fast paths reach it (a host view,
+// direct bytes) at no bus time, and the display shows what they wrote; its B800h window is
+// the video array's, with bus time, no host view, and spans into the CPU page.
+TEST(VideoBusTime, ThePcjrScreenIsPlainRamAtItsOwnAddresses) {
+  Profile profile;
+  profile.window = false;
+  profile.card = DisplayCard::pcjr;
+  profile.memory_kb = 128;
+  auto m = Machine::boot(profile);
+  install_bios(*m);
+  install_video(*m);
+  int10(0x0009);  // 320x200 in 16 colours: 32 KB from 96 KB, the CPU page too
+  ASSERT_EQ(peek8(0x40, 0x8A) & 0x3F, 6 << 3 | 6);
+  constexpr uint32_t kScreen = 0x18000;
+  uint8_t* view = m->ram_view(kScreen, 0x8000);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(m->ram_view(0xB8000, 1), nullptr);
+  m->safe_point(0);
+  uint64_t start = m->now();
+  std::fill(view, view + 160, 0x12);                                         // line 0: the view
+  for (uint32_t i = 0; i < 160; ++i) m->write8(kScreen + 0x2000 + i, 0x34);  // line 1: bytes
+  m->safe_point(0);
+  EXPECT_EQ(m->now(), start);
+  const std::vector<uint8_t> line(160, 0x56);
+  m->write_span(0xB8000 + 0x4000, line.data(), 160);  // line 2 through the window
+  m->safe_point(0);
+  EXPECT_NEAR(double(m->now() - start), 160 * kIsa8BitAccessNs * 1e-9 * kPitHz, 2);
+  EXPECT_EQ(view[0x4000], 0x56);
+  EXPECT_EQ(m->read8(0xB8000 + 0x2000), 0x34);
+  Frame f;
+  ASSERT_TRUE(render_display(*m, f));
+  for (uint32_t y = 0; y < 3; ++y)
+    for (uint32_t x = 0; x < 320; x += 53) {
+      uint8_t byte = y == 0 ? 0x12 : y == 1 ? 0x34 : 0x56;
+      uint8_t pixel = (x & 1) ? byte & 0x0F : byte >> 4;
+      EXPECT_EQ(f.pixels[y * f.width + x], irgb_rgb(pixel)) << x << "," << y;  // the BIOS's palette: 0-15
+    }
 }
 
 }  // namespace
