@@ -19,6 +19,7 @@
 #include "viewer/draw_state.h"
 #include "viewer/far_memory.h"
 #include "viewer/hardware.h"
+#include "viewer/load_variables.h"
 #include "viewer/mode_table.h"
 #include "viewer/near_heap.h"
 #include "viewer/palette.h"
@@ -120,6 +121,9 @@ struct ZeroData {
   uint8_t functionality_buffer[64];  // INT 10h AX=1B00h
   char decimal_buffer[12];           // print_decimal's digits
   uint8_t bounce_buffer[1024];       // transfers between files and video memory
+  LoadVariables load;                // set by every picture reader
+  uint8_t gif_colour_offset;         // added to GIF pixel values; set by each colour table read
+  uint8_t file_bytes[128];           // the picture readers' and writers' headers and single bytes
 };
 
 static_assert(sizeof(ZeroData) <= kZeroDataBytes, "the zero data must fit its area");
