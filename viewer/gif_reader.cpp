@@ -56,12 +56,17 @@ struct Output {
     }
     s.row = row;
     s.interlace_pass = pass;
-    s.output = s.pass_restart - uint32_t(row) * s.picture_line_bytes;
-    s.pixels_left_in_line = width;
+    start_row(s.pass_restart - uint32_t(row) * s.picture_line_bytes);
   }
 
-  // Bytes of the row at `output` still inside the buffer (a fault of the set-up otherwise).
-  bool row_fits() const { return s.output + s.image_line_bytes <= buffer_bytes; }
+  // The output at the start of a row. A row that would not lie inside the buffer (in every
+  // plane the writer fills) ends the image: the one bounds check, once a row.
+  void start_row(uint32_t output) {
+    s.output = output;
+    s.pixels_left_in_line = width;
+    const unsigned planes = s.pixel_writer == kStorePixelsPlanar ? s.planes_minus_1 + 1u : 1u;
+    if (output + (planes - 1) * uint32_t(s.plane_step) * 16 + s.image_line_bytes > buffer_bytes) s.image_done = 1;
+  }
 };
 
 using WriterRoutine = void (*)(Output&, const uint8_t*, uint32_t);
@@ -69,10 +74,6 @@ using WriterRoutine = void (*)(Output&, const uint8_t*, uint32_t);
 void store_pixels_8bit(Output& o, const uint8_t* string, uint32_t count) {
   LzwDecoderState& s = o.s;
   while (count > 0 && !s.image_done) {
-    if (!o.row_fits()) {
-      s.image_done = 1;
-      return;
-    }
     const uint32_t n = count < s.pixels_left_in_line ? count : s.pixels_left_in_line;
     std::memcpy(o.pixels + s.output, string, n);
     s.output += n;
@@ -87,10 +88,6 @@ void store_pixels_8bit_offset(Output& o, const uint8_t* string, uint32_t count) 
   LzwDecoderState& s = o.s;
   const uint8_t offset = s.colour_offset;
   while (count > 0 && !s.image_done) {
-    if (!o.row_fits()) {
-      s.image_done = 1;
-      return;
-    }
     const uint32_t n = count < s.pixels_left_in_line ? count : s.pixels_left_in_line;
     uint8_t* out = o.pixels + s.output;
     for (uint32_t i = 0; i < n; ++i) out[i] = uint8_t(string[i] + offset);
@@ -108,10 +105,6 @@ void store_pixels_packed(Output& o, const uint8_t* string, uint32_t count) {
   LzwDecoderState& s = o.s;
   const uint8_t bits = s.bits_per_pixel, mask = s.pixel_mask;
   while (count > 0 && !s.image_done) {
-    if (!o.row_fits()) {
-      s.image_done = 1;
-      return;
-    }
     const uint32_t n = count < s.pixels_left_in_line ? count : s.pixels_left_in_line;
     uint8_t partial = s.partial_byte, left = s.pixels_left_in_byte;
     for (uint32_t i = 0; i < n; ++i) {
@@ -142,10 +135,6 @@ void store_pixels_planar(Output& o, const uint8_t* string, uint32_t count) {
   const unsigned planes = s.planes_minus_1 + 1u;
   const uint32_t plane_bytes = uint32_t(s.plane_step) * 16;
   while (count > 0 && !s.image_done) {
-    if (s.output + (planes - 1) * plane_bytes + s.image_line_bytes > o.buffer_bytes) {
-      s.image_done = 1;
-      return;
-    }
     const uint32_t n = count < s.pixels_left_in_line ? count : s.pixels_left_in_line;
     uint8_t left = s.pixels_left_in_byte;
     for (uint32_t i = 0; i < n; ++i) {
@@ -372,6 +361,7 @@ uint16_t gif_lzw_decode(uint16_t handle, uint16_t picture, uint16_t width, uint1
       s.code_limit = uint16_t(1u << s.code_size);
       s.code_mask = uint16_t(s.code_limit - 1);
       Output out{s, pixels, buffer_bytes, width, height, {}};
+      out.start_row(s.pass_restart);
       result = decode_codes(s, segment, out, pixel_writer_table[s.pixel_writer]);
     }
   }
