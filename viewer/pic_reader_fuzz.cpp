@@ -1,0 +1,26 @@
+// Fuzz entry of the PIC reader: the input is the file.
+#include "viewer/format_fuzz.h"
+#include "viewer/picture_formats.h"
+
+namespace vumex::fuzz {
+
+std::string check_pic_reader(testing::ViewerPc& pc, const uint8_t* data, size_t size) {
+  return check_reader(pc, std::string(reinterpret_cast<const char*>(data), size), load_pic);
+}
+
+}  // namespace vumex::fuzz
+
+#ifdef VPC_FUZZ_TARGET
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static vumex::testing::ViewerPc pc;
+  const std::string failure = vumex::fuzz::check_pic_reader(pc, data, size);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "pic reader: %s\n", failure.c_str());
+    std::abort();
+  }
+  return 0;
+}
+#endif
