@@ -1,5 +1,6 @@
 #include "viewer/gif_reader.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/machine/cpu.h"
@@ -40,7 +41,7 @@ struct Output {
   uint8_t* pixels;
   uint32_t buffer_bytes;
   uint16_t width, height;
-  uint8_t partial[4];  // the planar writer's byte being filled in each plane
+  uint32_t gathered;  // the planar writer's bytes being filled, plane p in bits 8p to 8p + 7
 
   // gif_next_line: the start of the next image row to fill, or the image is complete.
   void next_line() {
@@ -70,100 +71,117 @@ struct Output {
 };
 
 using WriterRoutine = void (*)(Output&, const uint8_t*, uint32_t);
+#define VUMEX_WRITER [[gnu::always_inline]] inline
 
-void store_pixels_8bit(Output& o, const uint8_t* string, uint32_t count) {
+// Copies a string's bytes; most strings are short, so they go without a call.
+VUMEX_WRITER void copy_string(uint8_t* out, const uint8_t* string, uint32_t n) {
+  if (n > 16) {
+    std::memcpy(out, string, n);
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) out[i] = string[i];
+}
+
+// The part of a string that fits the row, then the next row: the loop of every writer.
+template <class Store>
+VUMEX_WRITER void store_in_rows(Output& o, const uint8_t* string, uint32_t count, Store store) {
   LzwDecoderState& s = o.s;
   while (count > 0 && !s.image_done) {
-    const uint32_t n = count < s.pixels_left_in_line ? count : s.pixels_left_in_line;
-    std::memcpy(o.pixels + s.output, string, n);
-    s.output += n;
+    const uint32_t left = s.pixels_left_in_line;
+    const uint32_t n = count < left ? count : left;
+    store(string, n, n == left);
     string += n;
     count -= n;
-    s.pixels_left_in_line = uint16_t(s.pixels_left_in_line - n);
-    if (s.pixels_left_in_line == 0) o.next_line();
+    s.pixels_left_in_line = uint16_t(left - n);
+    if (n == left) o.next_line();
   }
 }
 
-void store_pixels_8bit_offset(Output& o, const uint8_t* string, uint32_t count) {
-  LzwDecoderState& s = o.s;
-  const uint8_t offset = s.colour_offset;
-  while (count > 0 && !s.image_done) {
-    const uint32_t n = count < s.pixels_left_in_line ? count : s.pixels_left_in_line;
-    uint8_t* out = o.pixels + s.output;
-    for (uint32_t i = 0; i < n; ++i) out[i] = uint8_t(string[i] + offset);
-    s.output += n;
-    string += n;
-    count -= n;
-    s.pixels_left_in_line = uint16_t(s.pixels_left_in_line - n);
-    if (s.pixels_left_in_line == 0) o.next_line();
-  }
+VUMEX_WRITER void store_pixels_8bit(Output& o, const uint8_t* string, uint32_t count) {
+  store_in_rows(o, string, count, [&](const uint8_t* from, uint32_t n, bool) {
+    copy_string(o.pixels + o.s.output, from, n);
+    o.s.output += n;
+  });
+}
+
+VUMEX_WRITER void store_pixels_8bit_offset(Output& o, const uint8_t* string, uint32_t count) {
+  const uint8_t offset = o.s.colour_offset;
+  store_in_rows(o, string, count, [&](const uint8_t* from, uint32_t n, bool) {
+    uint8_t* out = o.pixels + o.s.output;
+    for (uint32_t i = 0; i < n; ++i) out[i] = uint8_t(from[i] + offset);
+    o.s.output += n;
+  });
 }
 
 // 1, 2 or 4 bits into the first plane, the first pixel in the high-order bits; a row's last
 // byte is finished with its unused low bits 0.
-void store_pixels_packed(Output& o, const uint8_t* string, uint32_t count) {
+VUMEX_WRITER void store_pixels_packed(Output& o, const uint8_t* string, uint32_t count) {
   LzwDecoderState& s = o.s;
-  const uint8_t bits = s.bits_per_pixel, mask = s.pixel_mask;
-  while (count > 0 && !s.image_done) {
-    const uint32_t n = count < s.pixels_left_in_line ? count : s.pixels_left_in_line;
-    uint8_t partial = s.partial_byte, left = s.pixels_left_in_byte;
+  const uint8_t bits = s.bits_per_pixel, mask = s.pixel_mask, per_byte = s.pixels_per_byte;
+  store_in_rows(o, string, count, [&](const uint8_t* from, uint32_t n, bool row_end) {
+    uint32_t partial = s.partial_byte, left = s.pixels_left_in_byte, at = s.output;
     for (uint32_t i = 0; i < n; ++i) {
-      partial = uint8_t(partial << bits | (string[i] & mask));
+      partial = partial << bits | (from[i] & mask);
       if (--left == 0) {
-        o.pixels[s.output++] = partial;
+        o.pixels[at++] = uint8_t(partial);
         partial = 0;
-        left = s.pixels_per_byte;
+        left = per_byte;
       }
     }
-    string += n;
-    count -= n;
-    s.pixels_left_in_line = uint16_t(s.pixels_left_in_line - n);
-    if (s.pixels_left_in_line == 0) {
-      if (left != s.pixels_per_byte) o.pixels[s.output] = uint8_t(partial << (left * bits));
+    if (row_end) {
+      if (left != per_byte) o.pixels[at] = uint8_t(partial << (left * bits));
       partial = 0;
-      left = s.pixels_per_byte;
-      o.next_line();
+      left = per_byte;
     }
-    s.partial_byte = partial;
-    s.pixels_left_in_byte = left;
-  }
+    s.output = at;
+    s.partial_byte = uint8_t(partial);
+    s.pixels_left_in_byte = uint8_t(left);
+  });
 }
 
-// One bit a plane: bit p of each value into plane p at the same bit position.
-void store_pixels_planar(Output& o, const uint8_t* string, uint32_t count) {
+// Bit p of a value moved to bit 8p: shifting such words left gathers eight pixels into the
+// four plane bytes at once.
+constexpr std::array<uint32_t, 256> make_plane_spread() {
+  std::array<uint32_t, 256> t{};
+  for (unsigned v = 0; v < 256; ++v) t[v] = (v & 1) | (v >> 1 & 1) << 8 | (v >> 2 & 1) << 16 | (v >> 3 & 1) << 24;
+  return t;
+}
+constexpr std::array<uint32_t, 256> kPlaneSpread = make_plane_spread();
+
+// One bit a plane: bit p of each value into plane p at the same bit position, for the
+// picture's own planes.
+VUMEX_WRITER void store_pixels_planar(Output& o, const uint8_t* string, uint32_t count) {
   LzwDecoderState& s = o.s;
   const unsigned planes = s.planes_minus_1 + 1u;
   const uint32_t plane_bytes = uint32_t(s.plane_step) * 16;
-  while (count > 0 && !s.image_done) {
-    const uint32_t n = count < s.pixels_left_in_line ? count : s.pixels_left_in_line;
-    uint8_t left = s.pixels_left_in_byte;
+  store_in_rows(o, string, count, [&](const uint8_t* from, uint32_t n, bool row_end) {
+    uint32_t gathered = o.gathered, left = s.pixels_left_in_byte, at = s.output;
+    const auto put = [&](uint32_t word) {
+      uint8_t* out = o.pixels + at;
+      for (unsigned p = 0; p < planes; ++p) out[p * plane_bytes] = uint8_t(word >> (8 * p));
+    };
     for (uint32_t i = 0; i < n; ++i) {
-      const uint8_t value = string[i];
-      for (unsigned p = 0; p < planes; ++p) o.partial[p] = uint8_t(o.partial[p] << 1 | (value >> p & 1));
+      gathered = gathered << 1 | kPlaneSpread[from[i]];
       if (--left == 0) {
-        for (unsigned p = 0; p < planes; ++p) o.pixels[s.output + p * plane_bytes] = o.partial[p];
-        ++s.output;
+        put(gathered);
+        ++at;
+        gathered = 0;
         left = 8;
       }
     }
-    string += n;
-    count -= n;
-    s.pixels_left_in_line = uint16_t(s.pixels_left_in_line - n);
-    if (s.pixels_left_in_line == 0) {
-      if (left != 8)
-        for (unsigned p = 0; p < planes; ++p) o.pixels[s.output + p * plane_bytes] = uint8_t(o.partial[p] << left);
-      std::memset(o.partial, 0, sizeof o.partial);
+    if (row_end) {
+      if (left != 8) put(gathered << left);
+      gathered = 0;
       left = 8;
-      o.next_line();
     }
-    s.pixels_left_in_byte = left;
-  }
+    s.output = at;
+    o.gathered = gathered;
+    s.pixels_left_in_byte = uint8_t(left);
+  });
 }
 
-void store_pixels_none(Output&, const uint8_t*, uint32_t) {}
+VUMEX_WRITER void store_pixels_none(Output&, const uint8_t*, uint32_t) {}
 
-const WriterRoutine pixel_writer_table[] = {store_pixels_8bit, store_pixels_8bit_offset, store_pixels_packed,
-                                            store_pixels_packed, store_pixels_planar, store_pixels_none};
 
 PixelWriter choose_pixel_writer(uint8_t bits, uint8_t planes_minus_1, uint8_t offset) {
   if (bits == 8 && planes_minus_1 == 0) return offset ? kStorePixels8bitOffset : kStorePixels8bit;
@@ -205,7 +223,8 @@ bool refill_input(LzwDecoderState& s, uint16_t segment) {
 // not yet in the table (above the next free code, or anything but a root right after a clear)
 // makes the image invalid: so every entry's prefix lies below the entry, chains only go down
 // and a string never outgrows the stack. Data that end before the end code end the image.
-uint16_t decode_codes(LzwDecoderState& s, uint16_t segment, Output& out, WriterRoutine write) {
+template <WriterRoutine write>
+uint16_t decode_codes(LzwDecoderState& s, uint16_t segment, Output& out) {
   const uint16_t clear = s.clear_code, end = s.end_code, first_free = s.first_free;
   const uint8_t initial_size = uint8_t(s.code_size);
   uint16_t next_free = first_free, code_limit = s.code_limit, mask = s.code_mask;
@@ -287,6 +306,13 @@ uint16_t decode_codes(LzwDecoderState& s, uint16_t segment, Output& out, WriterR
   }
 }
 
+// The decoder with each pixel writer built in, by PixelWriter: the writer is chosen once per
+// image, and each string goes to it without a call through a pointer.
+using DecodeRoutine = uint16_t (*)(LzwDecoderState&, uint16_t, Output&);
+const DecodeRoutine pixel_writer_table[] = {
+    decode_codes<store_pixels_8bit>,   decode_codes<store_pixels_8bit_offset>, decode_codes<store_pixels_packed>,
+    decode_codes<store_pixels_packed>, decode_codes<store_pixels_planar>,      decode_codes<store_pixels_none>};
+
 }  // namespace
 
 uint8_t& gif_colour_offset() { return zero_data().gif_colour_offset; }
@@ -360,9 +386,9 @@ uint16_t gif_lzw_decode(uint16_t handle, uint16_t picture, uint16_t width, uint1
       s.code_size = uint8_t(s.byte_read + 1);
       s.code_limit = uint16_t(1u << s.code_size);
       s.code_mask = uint16_t(s.code_limit - 1);
-      Output out{s, pixels, buffer_bytes, width, height, {}};
+      Output out{s, pixels, buffer_bytes, width, height, 0};
       out.start_row(s.pass_restart);
-      result = decode_codes(s, segment, out, pixel_writer_table[s.pixel_writer]);
+      result = pixel_writer_table[s.pixel_writer](s, segment, out);
     }
   }
   far_release(segment);

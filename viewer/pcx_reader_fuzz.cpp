@@ -14,6 +14,12 @@ std::string check_pcx_reader(testing::ViewerPc& pc, const uint8_t* data, size_t 
 #include <cstdio>
 #include <cstdlib>
 
+#include "viewer/main_flow.h"
+#include "viewer/start_up.h"
+
+// The machine is set up without the start-up, which alone would call this.
+void vumex::run_viewer(uint16_t, uint16_t) { exit_program(0); }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static vumex::testing::ViewerPc pc;
   const std::string failure = vumex::fuzz::check_pcx_reader(pc, data, size);
