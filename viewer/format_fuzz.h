@@ -32,7 +32,7 @@ inline std::string check_reader(testing::ViewerPc& pc, const std::string& bytes,
   if (handle < 5) return "the file did not open";
   uint16_t picture = reader(uint16_t(handle));
   crt::close(handle);
-  const uint16_t result = load_variables().load_result;
+  const uint16_t result = load_result();
   std::string failure;
   if (picture == 0 && result != kLoadInvalid && result != kLoadNoMemory) failure = "no picture, but load_result " + std::to_string(result);
   if (picture != 0) {

@@ -32,7 +32,7 @@ inline uint16_t load_file(ViewerPc& pc, const Bytes& file, Reader reader, const 
   pc.put_file(name, to_string(file));
   const int handle = crt::open(name.c_str(), crt::kOpenBinary);
   EXPECT_GE(handle, 5);
-  load_variables() = {0xEEEE, 1, 0xEEEE};
+  load_state() = {0xEEEE, 1, 0xEEEE};
   const uint16_t picture = reader(uint16_t(handle));
   crt::close(handle);
   return picture;

@@ -396,17 +396,16 @@ uint16_t gif_lzw_decode(uint16_t handle, uint16_t picture, uint16_t width, uint1
 }
 
 uint16_t load_gif(uint16_t handle) {
-  LoadVariables& lv = load_variables();
   const ViewerState& viewer = viewer_state();
   const CurrentMode& mode = current_mode();
   const uint8_t bits = viewer.mode_forced ? mode.mode_bits : 8;
   const uint8_t planes_minus_1 = viewer.mode_forced ? mode.mode_planes_minus_1 : 0;
-  lv.load_result = kLoadOk;
-  lv.suggested_mode = 0;
+  load_result() = kLoadOk;
+  suggested_mode() = 0;
   gif_colour_offset() = 0;
-  const auto fail = [&](LoadResult r, uint16_t palette) -> uint16_t {
+  const auto fail = [&](uint16_t r, uint16_t palette) -> uint16_t {
     if (palette) near_free(palette);
-    lv.load_result = r;
+    load_result() = r;
     return 0;
   };
   uint8_t* h = zero_data().file_bytes;
@@ -445,10 +444,10 @@ uint16_t load_gif(uint16_t handle) {
   const uint16_t r = gif_lzw_decode(handle, picture, width, height, (packed & kInterlaced) != 0, gif_colour_offset());
   if (r != kGifDone) {
     picture_free(picture);
-    lv.load_result = r;
+    load_result() = r;
     return 0;
   }
-  lv.picture_file_type = kGifFile;
+  picture_file_type() = kFileGif;
   return picture;
 }
 

@@ -23,9 +23,9 @@ Bytes expect_as_giflib(ViewerPc& pc, const Bytes& file, const std::string& what)
   std::string error;
   EXPECT_TRUE(oc::gif_slurp(file, oracle, error)) << what << ": " << error;
   uint16_t picture = testing::load_file(pc, file, load_gif);
-  EXPECT_NE(picture, 0) << what << ": " << load_variables().load_result;
+  EXPECT_NE(picture, 0) << what << ": " << load_result();
   if (!picture) return {};
-  EXPECT_EQ(load_variables().picture_file_type, kGifFile);
+  EXPECT_EQ(picture_file_type(), kFileGif);
   const Picture p = picture_record(picture);
   EXPECT_EQ(p.width, oracle.width) << what;
   EXPECT_EQ(p.height, oracle.height) << what;
@@ -196,7 +196,7 @@ TEST(GifReader, RefusalsAreInvalidAndTakeNothing) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(testing::load_file(pc, c.file, load_gif), 0) << c.what;
-    EXPECT_EQ(load_variables().load_result, c.result) << c.what;
+    EXPECT_EQ(load_result(), c.result) << c.what;
     EXPECT_EQ(near_free_space(), heap) << c.what;
     EXPECT_EQ(far_largest_free(), far) << c.what;
   }
@@ -241,7 +241,7 @@ TEST(GifReader, CodeStreamsOfEveryShape) {
     uint16_t picture = load_codes(pc, c.width, c.height, s);
     EXPECT_EQ(picture != 0, c.loads) << c.what;
     if (!picture) {
-      EXPECT_EQ(load_variables().load_result, kLoadInvalid) << c.what;
+      EXPECT_EQ(load_result(), kLoadInvalid) << c.what;
       continue;
     }
     EXPECT_EQ(values(picture), c.pixels) << c.what;
@@ -296,7 +296,7 @@ TEST(GifReader, TheInputIsRefilledAcrossSubBlocksOfEverySize) {
   data.push_back(0);
   const Bytes file = testing::gif_around(200, 200, 7, data);
   uint16_t picture = testing::load_file(pc, file, load_gif);
-  ASSERT_NE(picture, 0) << load_variables().load_result;
+  ASSERT_NE(picture, 0) << load_result();
   EXPECT_EQ(testing::picture_pixels(picture).indices, pixels);
   picture_free(picture);
 }

@@ -56,7 +56,7 @@ std::string check_lzw_encoder(testing::ViewerPc& pc, const uint8_t* data, size_t
   crt::close(read);
   viewer.mode_forced = 0;
   mode = saved;
-  if (again == 0) return "the file did not read back: " + std::to_string(load_variables().load_result);
+  if (again == 0) return "the file did not read back: " + std::to_string(load_result());
   const Picture q = picture_record(again);
   const std::string after(reinterpret_cast<char*>(pc.m->ram_view(q.buffer_segment, 0, bytes)), bytes);
   picture_free(again);

@@ -53,7 +53,7 @@ uint16_t pcx_palette(const uint8_t* header, unsigned depth) {
 // of input are kept buffered; bytes a short read leaves unfilled keep what they held (the
 // buffer starts zeroed), so a short file decodes on from them. When the input buffer cannot
 // finish a line (a stream of empty runs), the lines from there on stay 0.
-LoadResult read_pcx_lines(uint16_t handle, const Picture& p) {
+uint16_t read_pcx_lines(uint16_t handle, const Picture& p) {
   const uint32_t line_bytes = (uint32_t(p.bits_per_pixel) * p.width + 7) / 8;
   const uint32_t line_total = line_bytes * (p.planes_minus_1 + 1u);
   const uint32_t input_bytes = 2 * line_total;
@@ -62,7 +62,7 @@ LoadResult read_pcx_lines(uint16_t handle, const Picture& p) {
   uint8_t* line = pc::machine().ram_view(line_segment, 0, line_total + kPcxOvershootBytes);
   uint8_t* input = pc::machine().ram_view(input_segment, 0, input_bytes);
   uint8_t* pixels = pc::machine().ram_view(p.buffer_segment, 0, uint32_t(p.plane_paragraphs) * 16 * (p.planes_minus_1 + 1u));
-  LoadResult result = kLoadOk;
+  uint16_t result = kLoadOk;
   if (!line || !input || !pixels) result = kLoadNoMemory;
   if (result == kLoadOk) std::memset(input, 0, input_bytes);
   uint32_t kept = 0, carried = 0;
@@ -144,11 +144,10 @@ uint32_t pcx_encode_line(std::span<const uint8_t> source, std::span<uint8_t> out
 }
 
 uint16_t load_pcx(uint16_t handle) {
-  LoadVariables& lv = load_variables();
-  lv.load_result = kLoadOk;
-  lv.suggested_mode = 0;
-  const auto fail = [&](LoadResult r) -> uint16_t {
-    lv.load_result = r;
+  load_result() = kLoadOk;
+  suggested_mode() = 0;
+  const auto fail = [&](uint16_t r) -> uint16_t {
+    load_result() = r;
     return 0;
   };
   uint8_t* h = zero_data().file_bytes;
@@ -170,13 +169,13 @@ uint16_t load_pcx(uint16_t handle) {
   }
   picture_record(picture).palette = palette;
   uint32_t position = 0;
-  LoadResult r = file_seek(handle, kSeekStart, kPcxHeaderBytes, position) ? kLoadOk : kLoadInvalid;
+  uint16_t r = file_seek(handle, kSeekStart, kPcxHeaderBytes, position) ? kLoadOk : kLoadInvalid;
   if (r == kLoadOk) r = read_pcx_lines(handle, picture_record(picture));
   if (r != kLoadOk) {
     picture_free(picture);
     return fail(r);
   }
-  lv.picture_file_type = kPcxFile;
+  picture_file_type() = kFilePcx;
   return picture;
 }
 

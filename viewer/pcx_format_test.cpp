@@ -70,8 +70,8 @@ TEST(PcxReader, EveryFormOfPpmtopcxReadsAsPcxtoppmShowsIt) {
       ASSERT_TRUE(oc::netpbm_decode("pcxtoppm", pcx, oracle, error)) << error;
       uint16_t picture = testing::load_file(pc, pcx, load_pcx);
       ASSERT_NE(picture, 0) << c.options;
-      EXPECT_EQ(load_variables().picture_file_type, kPcxFile);
-      EXPECT_EQ(load_variables().suggested_mode, 0);
+      EXPECT_EQ(picture_file_type(), kFilePcx);
+      EXPECT_EQ(suggested_mode(), 0);
       const Picture p = picture_record(picture);
       EXPECT_EQ(p.width, width);
       EXPECT_EQ(p.height, 9);
@@ -156,7 +156,7 @@ TEST(PcxReader, ShortAndMalformedFiles) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(testing::load_file(pc, c.file, load_pcx), 0) << c.what;
-    EXPECT_EQ(load_variables().load_result, c.result) << c.what;
+    EXPECT_EQ(load_result(), c.result) << c.what;
   }
   // No line data at all: a short file is not detected; the lines decode from the zeroed
   // input. Nothing but empty runs: the lines from there on stay 0.

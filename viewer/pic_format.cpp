@@ -31,7 +31,7 @@ uint32_t plane_start(const Picture& p, unsigned plane) {
 // The palette block of a header's type and length, its data read from the file; a block is
 // at least as long as its type needs, the rest zero. false: a read failed (kLoadInvalid) or
 // no near memory (kLoadNoMemory), nothing left allocated.
-bool read_pic_palette(uint16_t handle, uint16_t type, uint16_t length, uint16_t& block, LoadResult& failure) {
+bool read_pic_palette(uint16_t handle, uint16_t type, uint16_t length, uint16_t& block, uint16_t& failure) {
   block = 0;
   if (length == 0) return true;
   const uint16_t need = palette_data_length(uint8_t(type));
@@ -52,7 +52,7 @@ bool read_pic_palette(uint16_t handle, uint16_t type, uint16_t length, uint16_t&
 // One plane from its PicBlocks. Each block must fit what is left of the plane: a block that
 // would pass its end is invalid. Data that describe more than the block's unpacked size are
 // dropped; fewer leave the rest as it was (zero).
-LoadResult read_plane_blocks(uint16_t handle, uint32_t start, uint32_t bytes, uint16_t block_count,
+uint16_t read_plane_blocks(uint16_t handle, uint32_t start, uint32_t bytes, uint16_t block_count,
                              uint32_t& blocks_read) {
   uint8_t* sizes = zero_data().file_bytes;
   uint32_t at = start;
@@ -66,7 +66,7 @@ LoadResult read_plane_blocks(uint16_t handle, uint32_t start, uint32_t bytes, ui
     if (buffer == 0) return kLoadNoMemory;
     pc::poke16(buffer, 0, packed);
     pc::poke16(buffer, 2, unpacked);
-    LoadResult result = kLoadOk;
+    uint16_t result = kLoadOk;
     if (read_far(handle, buffer, 4, uint16_t(packed - 4)))
       result = kLoadInvalid;
     else
@@ -79,7 +79,7 @@ LoadResult read_plane_blocks(uint16_t handle, uint32_t start, uint32_t bytes, ui
   return kLoadOk;
 }
 
-LoadResult read_pic_pixels(uint16_t handle, uint16_t picture, uint16_t block_count) {
+uint16_t read_pic_pixels(uint16_t handle, uint16_t picture, uint16_t block_count) {
   const Picture p = picture_record(picture);
   const uint32_t bytes = plane_bytes(p);
   uint32_t blocks_read = 0;
@@ -92,7 +92,7 @@ LoadResult read_pic_pixels(uint16_t handle, uint16_t picture, uint16_t block_cou
       }
       continue;
     }
-    const LoadResult r = read_plane_blocks(handle, start, bytes, block_count, blocks_read);
+    const uint16_t r = read_plane_blocks(handle, start, bytes, block_count, blocks_read);
     if (r != kLoadOk) return r;
   }
   if (block_count != 0 && blocks_read != block_count) return kLoadInvalid;
@@ -112,11 +112,10 @@ bool valid_picture_depth(unsigned bits, unsigned planes) {
 }
 
 uint16_t load_pic(uint16_t handle) {
-  LoadVariables& lv = load_variables();
-  lv.load_result = kLoadOk;
-  lv.suggested_mode = 0;
-  const auto fail = [&](LoadResult r) -> uint16_t {
-    lv.load_result = r;
+  load_result() = kLoadOk;
+  suggested_mode() = 0;
+  const auto fail = [&](uint16_t r) -> uint16_t {
+    load_result() = r;
     return 0;
   };
   uint8_t* h = zero_data().file_bytes;
@@ -127,13 +126,13 @@ uint16_t load_pic(uint16_t handle) {
   const uint8_t bits = depth & 15, planes_minus_1 = depth >> 4;
   picture_fits_memory(width, height, bits);
   if (read_exact(handle, near_offset(h), 6) || h[0] != kPicHeaderMark) return fail(kLoadInvalid);
-  lv.suggested_mode = h[1];
+  suggested_mode() = h[1];
   const uint16_t type = le16(h + 2), length = le16(h + 4);
   // Depths no mode can show are refused before anything is taken.
   if (!valid_picture_depth(bits, planes_minus_1 + 1u)) return fail(kLoadInvalid);
 
   uint16_t palette = 0;
-  LoadResult failure = kLoadOk;
+  uint16_t failure = kLoadOk;
   if (!read_pic_palette(handle, type, length, palette, failure)) return fail(failure);
   if (read_exact(handle, near_offset(h), 2)) {
     if (palette) near_free(palette);
@@ -151,12 +150,12 @@ uint16_t load_pic(uint16_t handle) {
   p.scroll_y = y;
   p.palette = palette;
   zero_picture_buffer(p);
-  const LoadResult r = read_pic_pixels(handle, picture, block_count);
+  const uint16_t r = read_pic_pixels(handle, picture, block_count);
   if (r != kLoadOk) {
     picture_free(picture);
     return fail(r);
   }
-  lv.picture_file_type = kPicOrClipFile;
+  picture_file_type() = kFilePicOrClip;
   return picture;
 }
 

@@ -52,9 +52,9 @@ TEST(PicReader, ReadsEveryDepthRawAndInBlocksAsTheFixtureWriterWroteIt) {
     ASSERT_FALSE(file.empty());
     uint16_t picture = testing::load_file(pc, file, load_pic);
     ASSERT_NE(picture, 0) << c.width << "x" << c.height;
-    EXPECT_EQ(load_variables().load_result, kLoadOk);
-    EXPECT_EQ(load_variables().suggested_mode, 'M');
-    EXPECT_EQ(load_variables().picture_file_type, kPicOrClipFile);
+    EXPECT_EQ(load_result(), kLoadOk);
+    EXPECT_EQ(suggested_mode(), 'M');
+    EXPECT_EQ(picture_file_type(), kFilePicOrClip);
     const Picture p = picture_record(picture);
     EXPECT_EQ(p.scroll_x, -3);
     EXPECT_EQ(p.scroll_y, 7);
@@ -134,14 +134,14 @@ TEST(PicReader, MalformedFilesAreInvalidOrShortOfMemoryAndLeaveNothingBehind) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(testing::load_file(pc, c.file, load_pic), 0) << c.what;
-    EXPECT_EQ(load_variables().load_result, c.result) << c.what;
+    EXPECT_EQ(load_result(), c.result) << c.what;
     EXPECT_EQ(near_free_space(), heap_before) << c.what;
     EXPECT_EQ(far_largest_free(), far_before) << c.what;
   }
   // Raw planes: a file cut short of them is invalid.
   const Bytes raw = media::write_pic(planar(40, 30, 8, 1, indices), {.raw = true});
   EXPECT_EQ(testing::load_file(pc, Bytes(raw.begin(), raw.end() - 1), load_pic), 0);
-  EXPECT_EQ(load_variables().load_result, kLoadInvalid);
+  EXPECT_EQ(load_result(), kLoadInvalid);
   // Data that describe more than the block's size are dropped; fewer leave the rest zero.
   Bytes f = media::write_pic(planar(8, 1, 8, 1, Bytes(8, 5)), {});
   ASSERT_EQ(f.size(), 19u + 8);
@@ -207,7 +207,7 @@ TEST(PicWriter, RoundTripsOfSmallAndLargePictures) {
     const Bytes planes = testing::picture_planes(picture);
     picture_free(picture);  // a 640x480 picture leaves no room for a second one
     uint16_t again = testing::load_file(pc, file, load_pic);
-    ASSERT_NE(again, 0) << c.width << "x" << c.height << ": " << load_variables().load_result;
+    ASSERT_NE(again, 0) << c.width << "x" << c.height << ": " << load_result();
     EXPECT_EQ(testing::picture_planes(again), planes);
     EXPECT_EQ(testing::palette_data(again), Bytes(768, 7));
     picture_free(again);

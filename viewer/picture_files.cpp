@@ -24,7 +24,7 @@ uint16_t in_pieces(uint32_t linear, uint32_t count, Transfer transfer) {
 
 }  // namespace
 
-LoadVariables& load_variables() { return zero_data().load; }
+LoadState& load_state() { return zero_data().load; }
 
 bool picture_fits_memory(uint16_t, uint16_t, uint8_t) { return true; }
 
