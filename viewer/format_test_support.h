@@ -11,6 +11,7 @@
 #include "platform/runtime/crt/handles.h"
 #include "tools/media/format_checks.h"
 #include "tools/media/oracles.h"
+#include "viewer/far_memory.h"
 #include "viewer/image.h"
 #include "viewer/load_variables.h"
 #include "viewer/palette.h"
@@ -86,6 +87,15 @@ inline uint16_t make_picture(int width, int height, int bits, int planes, const 
     if (!palette.empty()) std::memcpy(near_bytes(palette_block_data(p.palette), uint32_t(palette.size())), palette.data(), palette.size());
   }
   return picture;
+}
+
+// Fills the free far memory with a pattern, so that a reader that leaves pixels unwritten
+// shows it.
+inline void dirty_far_memory() {
+  const uint16_t paragraphs = far_largest_free();
+  const uint16_t block = far_alloc(paragraphs);
+  if (uint8_t* at = pc::machine().ram_view(block, 0, uint32_t(paragraphs) * 16)) std::memset(at, 0xA5, uint32_t(paragraphs) * 16);
+  far_free(block);
 }
 
 // What `writer` writes of the picture, with its result.

@@ -438,9 +438,7 @@ uint16_t load_gif(uint16_t handle) {
   if (picture == 0) return fail(kLoadNoMemory, palette);
   Picture& p = picture_record(picture);
   p.palette = palette;
-  // The decoder may leave pixels unwritten (planes it does not fill, data that end early).
-  const uint32_t buffer_bytes = uint32_t(p.plane_paragraphs) * 16 * (p.planes_minus_1 + 1u);
-  if (uint8_t* view = pc::machine().ram_view(p.buffer_segment, 0, buffer_bytes)) std::memset(view, 0, buffer_bytes);
+  zero_picture_buffer(p);  // planes the writer does not fill, data that end early
   const uint16_t r = gif_lzw_decode(handle, picture, width, height, (packed & kInterlaced) != 0, gif_colour_offset());
   if (r != kGifDone) {
     picture_free(picture);

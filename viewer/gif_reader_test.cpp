@@ -238,6 +238,7 @@ TEST(GifReader, CodeStreamsOfEveryShape) {
   for (const Case& c : cases) {
     testing::CodeStream s;
     for (auto [code, size] : c.codes) s.put(code, size);
+    testing::dirty_far_memory();
     uint16_t picture = load_codes(pc, c.width, c.height, s);
     EXPECT_EQ(picture != 0, c.loads) << c.what;
     if (!picture) {

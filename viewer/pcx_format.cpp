@@ -168,6 +168,7 @@ uint16_t load_pcx(uint16_t handle) {
     return fail(kLoadNoMemory);
   }
   picture_record(picture).palette = palette;
+  zero_picture_buffer(picture_record(picture));  // lines a stream of empty runs leaves undecoded
   uint32_t position = 0;
   uint16_t r = file_seek(handle, kSeekStart, kPcxHeaderBytes, position) ? kLoadOk : kLoadInvalid;
   if (r == kLoadOk) r = read_pcx_lines(handle, picture_record(picture));

@@ -160,7 +160,9 @@ TEST(PcxReader, ShortAndMalformedFiles) {
   }
   // No line data at all: a short file is not detected; the lines decode from the zeroed
   // input. Nothing but empty runs: the lines from there on stay 0.
+  far_free(far_alloc(1));
   for (const Bytes& data : {Bytes{}, Bytes(4000, 0xC0), Bytes{0xC3, 5}}) {
+    testing::dirty_far_memory();
     Bytes f = good;
     f.insert(f.end(), data.begin(), data.end());
     uint16_t picture = testing::load_file(pc, f, load_pcx);

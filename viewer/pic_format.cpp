@@ -99,11 +99,6 @@ uint16_t read_pic_pixels(uint16_t handle, uint16_t picture, uint16_t block_count
   return kLoadOk;
 }
 
-void zero_picture_buffer(const Picture& p) {
-  const uint32_t bytes = uint32_t(p.plane_paragraphs) * 16 * (p.planes_minus_1 + 1u);
-  if (uint8_t* view = pc::machine().ram_view(p.buffer_segment, 0, bytes)) std::memset(view, 0, bytes);
-}
-
 }  // namespace
 
 bool valid_picture_depth(unsigned bits, unsigned planes) {
@@ -149,7 +144,7 @@ uint16_t load_pic(uint16_t handle) {
   p.scroll_x = x;
   p.scroll_y = y;
   p.palette = palette;
-  zero_picture_buffer(p);
+  zero_picture_buffer(p);  // blocks may decode to less than they say
   const uint16_t r = read_pic_pixels(handle, picture, block_count);
   if (r != kLoadOk) {
     picture_free(picture);

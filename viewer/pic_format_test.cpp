@@ -151,6 +151,7 @@ TEST(PicReader, MalformedFilesAreInvalidOrShortOfMemoryAndLeaveNothingBehind) {
   EXPECT_EQ(testing::picture_pixels(picture).indices, Bytes(8, 5));
   picture_free(picture);
   f[19 + 6] = 5;
+  testing::dirty_far_memory();
   picture = testing::load_file(pc, f, load_pic);
   ASSERT_NE(picture, 0);
   EXPECT_EQ(testing::picture_pixels(picture).indices, (Bytes{5, 5, 5, 5, 5, 0, 0, 0}));

@@ -1,8 +1,12 @@
 #include "viewer/picture_files.h"
 
+#include <cstring>
+
+#include "platform/machine/cpu.h"
 #include "platform/runtime/crt/handles.h"
 #include "viewer/image.h"
 #include "viewer/load_variables.h"
+#include "viewer/picture.h"
 
 namespace vumex {
 
@@ -27,6 +31,11 @@ uint16_t in_pieces(uint32_t linear, uint32_t count, Transfer transfer) {
 LoadState& load_state() { return zero_data().load; }
 
 bool picture_fits_memory(uint16_t, uint16_t, uint8_t) { return true; }
+
+void zero_picture_buffer(const Picture& p) {
+  const uint32_t bytes = uint32_t(p.plane_paragraphs) * 16 * (p.planes_minus_1 + 1u);
+  if (uint8_t* view = pc::machine().ram_view(p.buffer_segment, 0, bytes)) std::memset(view, 0, bytes);
+}
 
 uint16_t read_linear(uint16_t handle, uint32_t linear, uint32_t count) {
   return in_pieces(linear, count, [&](uint16_t s, uint16_t o, uint16_t n) { return read_far(handle, s, o, n); });

@@ -25,6 +25,10 @@ bool file_seek(uint16_t handle, SeekFrom from, int32_t distance, uint32_t& posit
 uint16_t write_file_byte(uint16_t handle, uint8_t value);
 uint16_t write_file_word(uint16_t handle, uint16_t value);  // low byte first
 
+struct Picture;
+// Every byte of the picture's buffer 0: for readers that may leave pixels unwritten.
+void zero_picture_buffer(const Picture& picture);
+
 // 6-bit DAC component to 8 bits: v × 4 + v ÷ 16 (its top two bits copied into the low two).
 inline uint8_t widen_dac(uint8_t v) { return uint8_t(v * 4 + v / 16); }
 
