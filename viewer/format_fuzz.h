@@ -46,3 +46,28 @@ inline std::string check_reader(testing::ViewerPc& pc, const std::string& bytes,
 }
 
 }  // namespace vumex::fuzz
+
+#ifdef VPC_FUZZ_TARGET
+#include <cstdio>
+#include <cstdlib>
+
+#include "viewer/main_flow.h"
+#include "viewer/start_up.h"
+
+// The machine is set up without the start-up, which alone would call this.
+void vumex::run_viewer(uint16_t, uint16_t) { exit_program(0); }
+
+namespace vumex::fuzz {
+// The libFuzzer entry of one check on a machine kept for the whole run.
+inline int fuzz_one(std::string (*check)(testing::ViewerPc&, const uint8_t*, size_t), const char* what,
+                    const uint8_t* data, size_t size) {
+  static testing::ViewerPc pc;
+  const std::string failure = check(pc, data, size);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s: %s\n", what, failure.c_str());
+    std::abort();
+  }
+  return 0;
+}
+}  // namespace vumex::fuzz
+#endif

@@ -109,6 +109,13 @@ inline Bytes write_file(ViewerPc& pc, uint16_t picture, Writer writer, uint16_t*
   return to_bytes(pc.file(name));
 }
 
+// `file` with the bytes from `at` on replaced.
+inline Bytes with_bytes(const Bytes& file, size_t at, std::initializer_list<uint8_t> bytes) {
+  Bytes f = file;
+  for (uint8_t b : bytes) f[at++] = b;
+  return f;
+}
+
 inline Bytes random_indices(size_t count, unsigned colours, uint32_t seed) {
   std::mt19937 random(seed);
   Bytes b(count);

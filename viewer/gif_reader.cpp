@@ -27,8 +27,6 @@ constexpr uint8_t kInterlaced = 0x40;
 constexpr uint16_t kRefillLeft = 4;  // refill when no more than this many bytes are unread
 constexpr uint8_t kMinCodeSizeLow = 2, kMinCodeSizeHigh = 9;
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
 // The first row of each interlace pass and the rows between its rows.
 constexpr uint16_t kPassFirstRow[5] = {0, 0, 4, 2, 1};
 constexpr uint16_t kPassRowStep[5] = {1, 8, 8, 4, 2};
@@ -181,7 +179,6 @@ VUMEX_WRITER void store_pixels_planar(Output& o, const uint8_t* string, uint32_t
 }
 
 VUMEX_WRITER void store_pixels_none(Output&, const uint8_t*, uint32_t) {}
-
 
 PixelWriter choose_pixel_writer(uint8_t bits, uint8_t planes_minus_1, uint8_t offset) {
   if (bits == 8 && planes_minus_1 == 0) return offset ? kStorePixels8bitOffset : kStorePixels8bit;

@@ -21,11 +21,6 @@ constexpr uint8_t kLongestCode = 12;
 // Quadratic probing over a prime reaches (p + 1) / 2 distinct slots.
 constexpr uint16_t kQuadraticProbes = (kLzwHashSlots + 1) / 2;
 
-void put_le16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
 // The encoder's output side and its source, with host views of its state and the picture.
 struct Encoder {
   LzwEncoderState& s;

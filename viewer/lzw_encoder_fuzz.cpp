@@ -66,22 +66,7 @@ std::string check_lzw_encoder(testing::ViewerPc& pc, const uint8_t* data, size_t
 }  // namespace vumex::fuzz
 
 #ifdef VPC_FUZZ_TARGET
-#include <cstdio>
-#include <cstdlib>
-
-#include "viewer/main_flow.h"
-#include "viewer/start_up.h"
-
-// The machine is set up without the start-up, which alone would call this.
-void vumex::run_viewer(uint16_t, uint16_t) { exit_program(0); }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static vumex::testing::ViewerPc pc;
-  const std::string failure = vumex::fuzz::check_lzw_encoder(pc, data, size);
-  if (!failure.empty()) {
-    std::fprintf(stderr, "lzw encoder: %s\n", failure.c_str());
-    std::abort();
-  }
-  return 0;
+  return vumex::fuzz::fuzz_one(vumex::fuzz::check_lzw_encoder, "lzw encoder", data, size);
 }
 #endif

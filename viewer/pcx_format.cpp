@@ -23,12 +23,6 @@ constexpr uint8_t kLongestRun = 63;
 constexpr uint16_t kMostPlanes = 4;
 constexpr uint16_t kHeaderColours = 16;
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void put_le16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
 // The palette block a PCX depth gets: 4 bits the header's 16 colours (type 5); 8 bits the
 // built-in palette with those 16 in front (type 4); others none.
 uint16_t pcx_palette(const uint8_t* header, unsigned depth) {

@@ -135,11 +135,7 @@ TEST(PcxReader, ShortAndMalformedFiles) {
   ViewerPc pc;
   Bytes good(128, 0);
   good[0] = 0x0A, good[1] = 5, good[2] = 1, good[3] = 8, good[8] = 9, good[10] = 9, good[65] = 1;
-  const auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {
-    Bytes f = good;
-    for (uint8_t b : bytes) f[at++] = b;
-    return f;
-  };
+  const auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) { return testing::with_bytes(good, at, bytes); };
   struct Case {
     const char* what;
     Bytes file;

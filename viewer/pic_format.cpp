@@ -17,12 +17,6 @@ namespace vumex {
 
 namespace {
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void put_le16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
 uint32_t plane_bytes(const Picture& p) { return ((uint32_t(p.bits_per_pixel) * p.width + 7) / 8) * p.height; }
 uint32_t plane_start(const Picture& p, unsigned plane) {
   return uint32_t(p.buffer_segment) * 16 + uint32_t(plane) * p.plane_paragraphs * 16;

@@ -105,12 +105,7 @@ TEST(PicReader, MalformedFilesAreInvalidOrShortOfMemoryAndLeaveNothingBehind) {
   const uint16_t heap_before = near_free_space();
   const uint16_t far_before = far_largest_free();
   const size_t count_at = 17 + 768, first_block = count_at + 2;
-  const auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {
-    Bytes f = good;
-    size_t i = at;
-    for (uint8_t b : bytes) f[i++] = b;
-    return f;
-  };
+  const auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) { return testing::with_bytes(good, at, bytes); };
   struct Case {
     const char* what;
     Bytes file;

@@ -8,6 +8,13 @@
 
 namespace vumex {
 
+// Little-endian words of file headers.
+inline uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline void put_le16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
 // The far address of a linear address, its offset 0-15.
 inline FarAddress far_at(uint32_t linear) { return {uint16_t(linear & 15), uint16_t(linear >> 4)}; }
 inline uint32_t linear_of(FarAddress at) { return uint32_t(at.segment) * 16 + at.offset; }
