@@ -141,6 +141,33 @@ TEST(GifWriter, StreamStructureClearsAndSubBlocks) {
   }
 }
 
+TEST(GifWriter, TheEndCodeHasTheWidthTheDecoderReadsItAt) {
+  // Short streams of every length: where the last string's code fills the table up to the
+  // code limit, the end code that follows is one bit wider.
+  ViewerPc pc;
+  int wider = 0;
+  for (int width = 1; width <= 64; ++width) {
+    for (int depth : {1, 2, 8}) {
+      const Bytes indices = testing::random_indices(size_t(width), 1u << depth, uint32_t(width * 7 + depth));
+      uint16_t picture = testing::make_picture(width, 1, depth, 1, indices, 4, Bytes(768, 0));
+      const Bytes file = testing::write_file(pc, picture, write_gif_file);
+      picture_free(picture);
+      const Stream s = parse_stream(file, depth);
+      const std::vector<Code> codes = read_codes(s.data, depth < 2 ? 2 : unsigned(depth));
+      ASSERT_EQ(codes.back().code, (depth < 2 ? 4u : 1u << depth) + 1) << width << " " << depth;
+      unsigned bits = 0;
+      for (const Code& c : codes) bits += c.size;
+      ASSERT_EQ((bits + 7) / 8, s.data.size()) << width << " " << depth;
+      wider += codes.back().size > codes[codes.size() - 2].size;
+      oc::GifPicture slurp;
+      std::string error;
+      ASSERT_TRUE(oc::gif_slurp(file, slurp, error)) << error;
+      ASSERT_EQ(slurp.pixels, indices);
+    }
+  }
+  EXPECT_GT(wider, 0);
+}
+
 TEST(GifWriter, FilesDecodeByGiflibImageMagickAndGiftopnmToTheBuffer) {
   ViewerPc pc;
   struct Case {
