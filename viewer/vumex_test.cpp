@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/testing.h"
+#include "platform/runtime/crt/image.h"
 #include "viewer/help.h"
 #include "viewer/image.h"
 #include "viewer/start_up.h"
@@ -57,6 +58,104 @@ TEST(VumexStartUp, TooLittleMemoryAboveTheDataEndsWith255) {
   r = run_vumex({.args = {"p.clp"}, .env = {{"VPC_MEMORY", std::to_string(threshold_kb)}}});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "\r\nABORT:- TO MANY PARAMETERS!\r\n");
+}
+
+// The screen probe's run of VUMEX.EXE: its report and the text screen at the end.
+struct ProbeRun {
+  RunResult r;
+  std::vector<std::string> report;
+};
+
+ProbeRun run_probe(std::vector<std::string> args, const std::string& script) {
+  pc::testing::RunOptions o;
+  o.program = "viewer_screen_probe";
+  o.args = std::move(args);
+  o.env["VPC_MACHINE"] = "vga";
+  const std::vector<uint8_t> exe = crt::program_file(kImage, "vumex");
+  o.files = {{"VUMEX.EXE", std::string(exe.begin(), exe.end())}, {"P.CLP", small_clip()}};
+  o.script = script + "end text end.txt\n";
+  o.timeout_seconds = 60;
+  ProbeRun p{pc::testing::run_headless(o), {}};
+  std::string line;
+  for (char c : p.r.file("SCREEN.TXT")) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    p.report.push_back(line);
+    line.clear();
+  }
+  return p;
+}
+
+// The probe's cell at (row, column).
+char probe_character(int row, int column) { return char(0x21 + (row * 80 + column) % 94); }
+int probe_attribute(int row, int column) { return 0x10 + (row * 80 + column) % 0x6F; }
+
+TEST(VumexStartScreen, TheScreenAndTheCursorComeBackAfterEsc) {
+  ProbeRun p = run_probe({"p.clp"}, "1 key esc\n");
+  EXPECT_EQ(p.r.status, 0) << p.r.err;
+  ASSERT_GE(p.report.size(), 3u) << p.r.file("SCREEN.TXT");
+  EXPECT_EQ(p.report[0], "status 0");
+  // The 30 blanks went out at the cursor (row 10, column 5); the cursor is on the next row.
+  EXPECT_EQ(p.report[1], "cursor 11 0 shape 2 5");
+  std::vector<std::string> blanks;
+  for (int column = 5; column < 35; ++column) {
+    char line[32];
+    std::snprintf(line, sizeof line, "10 %d 20 %02x", column, probe_attribute(10, column));
+    blanks.push_back(line);
+  }
+  blanks.push_back("differ 30");
+  EXPECT_EQ(std::vector<std::string>(p.report.begin() + 2, p.report.end()), blanks);
+}
+
+TEST(VumexStartScreen, AFailingOpenShowsItsMessageOnTheNextRow) {
+  ProbeRun p = run_probe({"cat"}, "");
+  EXPECT_EQ(p.r.status, 1) << p.r.err;
+  ASSERT_GE(p.report.size(), 2u) << p.r.file("SCREEN.TXT");
+  EXPECT_EQ(p.report[0], "status 1");
+  EXPECT_EQ(p.report[1], "cursor 12 0 shape 2 5");
+  const std::vector<std::string> text = p.r.text_lines("end.txt");
+  ASSERT_EQ(text.size(), 25u);
+  const std::string message = "Cannot open inputfile \"cat.gif\"";
+  std::string row11 = message;
+  for (int column = int(message.size()); column < 80; ++column) row11 += probe_character(11, column);
+  EXPECT_EQ(text[11], row11);
+  std::string row10;
+  for (int column = 0; column < 80; ++column) row10 += column >= 5 && column < 35 ? ' ' : probe_character(10, column);
+  EXPECT_EQ(text[10], row10);
+}
+
+TEST(VumexChooser, MarkedNamesAreShownInListOrderThenTheChooserAgain) {
+  // The chooser finds pictures by their names; the viewer reads them by their bytes.
+  auto flat = [](uint8_t colour) { return clip_file(testing::flat_image(40, 30, colour), 8, 1); };
+  RunResult r = run_vumex({.args = {},
+                           .files = {{"C.GIF", flat(3)}, {"A.GIF", flat(1)}, {"B.GIF", flat(2)}, {"E.PCX", flat(5)},
+                                     {"D.PIC", flat(4)}, {"NOTES.TXT", "not a picture name"}},
+                           .script = "1 text list.txt\n1.1 key space\n1.2 key down\n1.3 key enter\n"
+                                     "2 shot first.png\n2.1 key space\n3 shot second.png\n3.1 key esc\n"
+                                     "4 text again.txt\n4.1 key esc\n5 text end.txt\n"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> list = r.text_lines("list.txt");
+  ASSERT_EQ(list.size(), 25u);
+  EXPECT_EQ(std::vector<std::string>(list.begin(), list.begin() + 6),
+            (std::vector<std::string>{"a.gif", "b.gif", "c.gif", "d.pic", "e.pcx", ""}));
+  // a.gif (marked by SPACE) and c.gif (RETURN) in list order: colours 1 and 3.
+  const auto colours = testing::colours_after_mode_set("vga", 'W');
+  for (const auto& [name, colour] : {std::pair{"first.png", 1}, std::pair{"second.png", 3}}) {
+    testing::Image shot;
+    ASSERT_TRUE(r.shot(name, shot));
+    EXPECT_EQ(shot.at(180, 240), colours[size_t(colour)]) << name;
+  }
+  EXPECT_EQ(r.text_lines("again.txt"), list);
+  EXPECT_TRUE(r.text("end.txt").find("a.gif") == std::string::npos);
+  EXPECT_EQ(r.out, kBlanks);
+}
+
+TEST(VumexChooser, AFolderWithoutPicturesBringsTheHelp) {
+  RunResult r = run_vumex({.args = {}, .files = {{"NOTES.TXT", "no picture"}}, .script = "1 text help.txt\n1.1 key esc\n"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.text_lines("help.txt")[1], "VUMEX  - Picture view utility");
 }
 
 TEST(VumexFailures, MessagesAfterTheStartUpScreenWithStatus1) {
