@@ -22,6 +22,7 @@ std::string check_picture_file(const std::string& drive_c, const uint8_t* data, 
   }
   const int handle = crt::open("FUZZ.PIC", crt::kOpenBinary);
   if (handle < 0) return "the file did not open";
+  far_free(far_alloc(1));  // the arena found, so that its free space can be measured
   const uint16_t near_before = near_free_space();
   const uint16_t far_before = far_largest_free();
   uint16_t picture = load_picture(uint16_t(handle));

@@ -204,6 +204,26 @@ TEST(VumexScreens, BackspaceInA16ColourModeOnlyRedrawsThePicture) {
   expect_shot(shot, 640, 480, placed(image, 160, 140, colours, colours[0]));
 }
 
+TEST(VumexScreens, AForcedModeShowsThePictureInItsOwnFormat) {
+  // Four planes of one bit in letter L, and eight bits in letter M (cut to 4 bits).
+  const IndexedImage sixteen = pattern_image(160, 100, 16, 4), many = pattern_image(160, 100, 256, 4);
+  RunResult r = run_vumex({.args = {"/v:l", "p.clp"}, .files = {{"P.CLP", clip_file(sixteen, 1, 4)}},
+                           .script = "1 shot p.png\n1.1 key esc\n"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  Image shot;
+  ASSERT_TRUE(r.shot("p.png", shot));
+  const auto l_colours = colours_after_mode_set("vga", 'L');
+  expect_shot(shot, 320, 200, placed(sixteen, 80, 50, l_colours, l_colours[0]));
+  r = run_vumex({.args = {"/v:m", "p.clp"}, .files = {{"P.CLP", clip_file(many, 8, 1)}},
+                 .script = "1 shot p.png\n1.1 key esc\n"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(r.shot("p.png", shot));
+  IndexedImage cut = many;
+  for (uint8_t& v : cut.pixels) v &= 15;
+  const auto m_colours = testing::builtin_colours();
+  expect_shot(shot, 640, 480, placed(cut, 240, 190, m_colours, m_colours[0]));
+}
+
 // The pixel values of a 320x200 four-colour CGA screen dump, top row first.
 std::vector<uint8_t> cga_values(const std::string& dump) {
   std::vector<uint8_t> values(320 * 200);
