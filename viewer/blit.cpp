@@ -6,6 +6,7 @@
 #include "viewer/draw_state.h"
 #include "viewer/mode_table.h"
 #include "viewer/picture.h"
+#include "viewer/vga_registers.h"
 #include "viewer/video_rows.h"
 #include "viewer/window_copy.h"
 
@@ -13,9 +14,6 @@ namespace vumex {
 
 namespace {
 
-constexpr uint16_t kSeqIndex = 0x3C4;
-constexpr uint16_t kSeqData = 0x3C5;
-constexpr uint8_t kSeqMapMask = 0x02;
 
 uint32_t mode_line_bytes(uint32_t width) {
   const CurrentMode& m = current_mode();

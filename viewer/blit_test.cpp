@@ -12,17 +12,14 @@
 #include "viewer/near_heap.h"
 #include "viewer/picture.h"
 #include "viewer/test_machine.h"
+#include "viewer/test_pattern.h"
 #include "viewer/window_copy.h"
 
 namespace vumex {
 namespace {
 
+using testing::set_mode;
 using testing::ViewerPc;
-
-void set_mode(uint16_t letter) {
-  set_video_mode_by_letter(letter);
-  select_mode(letter);
-}
 
 // An 8-bit picture whose pixel (x, y from the bottom) is value(x, y).
 uint16_t picture_of(uint16_t width, uint16_t height, const std::function<uint8_t(uint32_t, uint32_t)>& value) {
@@ -159,6 +156,18 @@ TEST(ImageCapture, RowsAcrossTheBankEndOfASuperVgaMode) {
   put_line([](uint16_t) { return uint8_t(0); });
   blit_picture(image);
   for (uint16_t x : {0, 255, 256, 639}) EXPECT_EQ(screen_pixel(x, y), uint8_t(x * 5 + 1)) << x;
+}
+
+TEST(BlankScreen, WithoutMemoryForItsBandNothingIsDrawn) {
+  ViewerPc pc({.machine = "mcga"});
+  set_mode('L');
+  pc::poke8(0xA000, 0, 0x77);
+  far_free(far_alloc(1));
+  while (far_largest_free() > 0) far_alloc_or_die(far_largest_free());
+  blank_screen();
+  EXPECT_EQ(pc::peek8(0xA000, 0), 0x77);
+  const DrawState& d = draw_state();
+  EXPECT_EQ(d.win_right, 319);  // the window put back
 }
 
 }  // namespace

@@ -77,7 +77,6 @@ void choose_pictures(uint16_t& count, uint16_t& vector) {
   const ConsoleState& c = console_state();
   Page page{count, vector, near_alloc_or_die(count), uint16_t((c.right_column - c.left_column + 1) / kCellWidth),
             uint16_t(c.bottom_row - c.top_row + 1)};
-  if (page.columns == 0) page.columns = 1;
   set_text_cursor(0, 0);
   hide_cursor();
 

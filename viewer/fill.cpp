@@ -10,26 +10,15 @@
 #include "viewer/mode_setup.h"
 #include "viewer/mode_table.h"
 #include "viewer/picture.h"
+#include "viewer/vga_registers.h"
 #include "viewer/video_rows.h"
 
 namespace vumex {
 
 namespace {
 
-constexpr uint16_t kSeqIndex = 0x3C4;
-constexpr uint16_t kSeqData = 0x3C5;
-constexpr uint8_t kSeqMapMask = 0x02;
-constexpr uint16_t kGcIndex = 0x3CE;
-constexpr uint16_t kGcData = 0x3CF;
-constexpr uint8_t kGcSetReset = 0x00;
-constexpr uint8_t kGcEnableSetReset = 0x01;
 constexpr uint8_t kBlank = 0x20;
 constexpr int kRetraceQuarters = 4;
-
-void out_indexed(uint16_t index_port, uint16_t data_port, uint8_t index, uint8_t value) {
-  pc::out8(index_port, index);
-  pc::out8(data_port, value);
-}
 
 uint8_t screen_byte(uint16_t y, uint32_t column_byte) {
   uint8_t b = 0;

@@ -9,18 +9,12 @@
 #include "viewer/interrupts.h"
 #include "viewer/mode_table.h"
 #include "viewer/near_heap.h"
+#include "viewer/vga_registers.h"
 
 namespace vumex {
 
 namespace {
 
-constexpr uint16_t kSeqIndex = 0x3C4;
-constexpr uint16_t kSeqData = 0x3C5;
-constexpr uint8_t kSeqMapMask = 0x02;
-constexpr uint16_t kGcIndex = 0x3CE;
-constexpr uint16_t kGcData = 0x3CF;
-constexpr uint8_t kGcEnableSetReset = 0x01;
-constexpr uint8_t kGcReadMap = 0x04;
 constexpr uint16_t kMonoCrtcIndex = 0x3B4;
 constexpr uint16_t kMonoCrtcData = 0x3B5;
 constexpr uint8_t kIncolorPlaneMask = 0x18;     // planes shown and written
@@ -32,11 +26,6 @@ constexpr uint16_t kCgaPlaneStep = 0x400;       // 16 KB between the two planes 
 constexpr uint32_t kMaxLineBits = 0x10000;
 constexpr uint32_t kMaxParagraphs = 0x10000;
 constexpr uint32_t kFillPieceBytes = 0x8000;
-
-void out_indexed(uint16_t index_port, uint16_t data_port, uint8_t index, uint8_t value) {
-  pc::out8(index_port, index);
-  pc::out8(data_port, value);
-}
 
 void select_linear(uint8_t) {}
 

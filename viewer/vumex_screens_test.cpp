@@ -3,6 +3,7 @@
 // pixels the test computes from the picture and the palette.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@ using testing::pattern_image;
 using testing::placed;
 using testing::RunResult;
 using testing::run_vumex;
+using testing::shot_after_a_second;
 
 TEST(VumexScreens, A256ColourPictureLandsInEachProfilesMode) {
   const IndexedImage image = pattern_image(320, 200, 256);
@@ -40,11 +42,8 @@ TEST(VumexScreens, A256ColourPictureLandsInEachProfilesMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine);
-    RunResult r = run_vumex({.machine = c.machine, .args = {"p.clp"}, .files = {{"P.CLP", clip_file(image, 8, 1)}},
-                             .script = "1 shot p.png\n1.1 key esc\n"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    Image shot;
-    ASSERT_TRUE(r.shot("p.png", shot));
+    const Image shot =
+        shot_after_a_second({.machine = c.machine, .args = {"p.clp"}, .files = {{"P.CLP", clip_file(image, 8, 1)}}});
     const auto colours = colours_after_mode_set(c.machine, c.letter);
     expect_shot(shot, c.width, c.height, placed(image, c.left, c.top, colours, colours[0]));
   }
@@ -53,13 +52,35 @@ TEST(VumexScreens, A256ColourPictureLandsInEachProfilesMode) {
 TEST(VumexScreens, AnOriginOfOneShowsTheUnchainedPlanesWrapping) {
   // Column 1 starts in plane 1; the fourth pass writes plane 0 one byte further on.
   const IndexedImage image = pattern_image(320, 200, 256, 5);
-  RunResult r = run_vumex({.args = {"/d:1,0", "p.clp"}, .files = {{"P.CLP", clip_file(image, 8, 1)}},
-                           .script = "1 shot p.png\n1.1 key esc\n"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  Image shot;
-  ASSERT_TRUE(r.shot("p.png", shot));
+  const Image shot = shot_after_a_second({.args = {"/d:1,0", "p.clp"}, .files = {{"P.CLP", clip_file(image, 8, 1)}}});
   const auto colours = colours_after_mode_set("vga", 'W');
   expect_shot(shot, 360, 480, placed(image, 1, 280, colours, colours[0]));
+}
+
+TEST(VumexScreens, AnOriginOffTheScreenIsKeptOnIt) {
+  const IndexedImage image = pattern_image(320, 200, 256, 6);
+  struct Case {
+    const char* machine;
+    uint16_t letter;
+    const char* option;
+    int width, height;
+    // (x, y) of the shot given the mode's colours.
+    std::function<uint32_t(int, int, const std::array<uint32_t, 256>&)> expected;
+  };
+  const Case cases[] = {
+      // The window shrinks to the top right pixel, which shows the picture's lower left.
+      {"mcga", 'L', "/d:400,500", 320, 200,
+       [&](int x, int y, const std::array<uint32_t, 256>& c) { return x == 319 && y == 0 ? c[image.at(0, 199)] : c[0]; }},
+      {"vga", 'W', "/d:-5,3", 360, 480,
+       [&](int x, int y, const std::array<uint32_t, 256>& c) { return placed(image, 0, 277, c, c[0])(x, y); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const Image shot = shot_after_a_second(
+        {.machine = c.machine, .args = {c.option, "p.clp"}, .files = {{"P.CLP", clip_file(image, 8, 1)}}});
+    const auto colours = colours_after_mode_set(c.machine, c.letter);
+    expect_shot(shot, c.width, c.height, [&](int x, int y) { return c.expected(x, y, colours); });
+  }
 }
 
 TEST(VumexScreens, ScrollingByTheArrowsStaysInsideTheLargerPicture) {
@@ -207,17 +228,10 @@ TEST(VumexScreens, BackspaceInA16ColourModeOnlyRedrawsThePicture) {
 TEST(VumexScreens, AForcedModeShowsThePictureInItsOwnFormat) {
   // Four planes of one bit in letter L, and eight bits in letter M (cut to 4 bits).
   const IndexedImage sixteen = pattern_image(160, 100, 16, 4), many = pattern_image(160, 100, 256, 4);
-  RunResult r = run_vumex({.args = {"/v:l", "p.clp"}, .files = {{"P.CLP", clip_file(sixteen, 1, 4)}},
-                           .script = "1 shot p.png\n1.1 key esc\n"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  Image shot;
-  ASSERT_TRUE(r.shot("p.png", shot));
+  Image shot = shot_after_a_second({.args = {"/v:l", "p.clp"}, .files = {{"P.CLP", clip_file(sixteen, 1, 4)}}});
   const auto l_colours = colours_after_mode_set("vga", 'L');
   expect_shot(shot, 320, 200, placed(sixteen, 80, 50, l_colours, l_colours[0]));
-  r = run_vumex({.args = {"/v:m", "p.clp"}, .files = {{"P.CLP", clip_file(many, 8, 1)}},
-                 .script = "1 shot p.png\n1.1 key esc\n"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  ASSERT_TRUE(r.shot("p.png", shot));
+  shot = shot_after_a_second({.args = {"/v:m", "p.clp"}, .files = {{"P.CLP", clip_file(many, 8, 1)}}});
   IndexedImage cut = many;
   for (uint8_t& v : cut.pixels) v &= 15;
   const auto m_colours = testing::builtin_colours();
@@ -259,12 +273,8 @@ TEST(VumexBsave, TheMenusTitleScreenWithABsaveHeaderShowsInLetterA) {
   Image title;
   ASSERT_TRUE(menu.shot("title.png", title));
   ASSERT_EQ(title.width, 320);
-  std::map<uint8_t, uint32_t> colour_of;
-  int wrong = 0;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      if (colour_of.emplace(values[size_t(y) * 320 + size_t(x)], title.at(x, y)).first->second != title.at(x, y)) ++wrong;
-  EXPECT_EQ(wrong, 0);
+  std::map<uint8_t, uint32_t> colour_of =
+      testing::colours_by_value(title, [&](int x, int y) { return values[size_t(y) * 320 + size_t(x)]; });
   EXPECT_EQ(colour_of.size(), 4u);
   EXPECT_NE(colour_of[1], pc::irgb_rgb(cga_palette_table[2][1]));  // the colours differ
 }
@@ -296,12 +306,7 @@ TEST(VumexVideoOption, ALetterWithSizesAndTheCardsModeNumber) {
   ASSERT_TRUE(r.shot("p.png", shot));
   ASSERT_EQ(shot.width, 800);
   // The EGA palette of the BIOS's mode set: the picture's colour numbers are distinct there.
-  std::map<uint8_t, uint32_t> colour_of;
-  int wrong = 0;
-  for (int y = 0; y < 600; ++y)
-    for (int x = 0; x < 800; ++x)
-      if (colour_of.emplace(image.at(x, y), shot.at(x, y)).first->second != shot.at(x, y)) ++wrong;
-  EXPECT_EQ(wrong, 0);
+  const std::map<uint8_t, uint32_t> colour_of = testing::colours_by_value(shot, [&](int x, int y) { return image.at(x, y); });
   std::set<uint32_t> distinct;
   for (const auto& [value, colour] : colour_of) distinct.insert(colour);
   EXPECT_EQ(distinct.size(), 16u);

@@ -66,13 +66,15 @@ struct ProbeRun {
   std::vector<std::string> report;
 };
 
-ProbeRun run_probe(std::vector<std::string> args, const std::string& script) {
+ProbeRun run_probe(std::vector<std::string> args, const std::string& script, const std::string& machine = "vga",
+                   std::vector<std::pair<std::string, std::string>> files = {{"P.CLP", small_clip()}}) {
   pc::testing::RunOptions o;
   o.program = "viewer_screen_probe";
   o.args = std::move(args);
-  o.env["VPC_MACHINE"] = "vga";
+  o.env["VPC_MACHINE"] = machine;
   const std::vector<uint8_t> exe = crt::program_file(kImage, "vumex");
-  o.files = {{"VUMEX.EXE", std::string(exe.begin(), exe.end())}, {"P.CLP", small_clip()}};
+  o.files = std::move(files);
+  o.files.push_back({"VUMEX.EXE", std::string(exe.begin(), exe.end())});
   o.script = script + "end text end.txt\n";
   o.timeout_seconds = 60;
   ProbeRun p{pc::testing::run_headless(o), {}};
@@ -156,6 +158,16 @@ TEST(VumexChooser, AFolderWithoutPicturesBringsTheHelp) {
   RunResult r = run_vumex({.args = {}, .files = {{"NOTES.TXT", "no picture"}}, .script = "1 text help.txt\n1.1 key esc\n"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.text_lines("help.txt")[1], "VUMEX  - Picture view utility");
+}
+
+TEST(VumexChooser, AStartModeWithoutALetterShowsTheChooserIn80ColumnText) {
+  // BIOS mode 62h of the ATI card is none of the viewer's letters.
+  ProbeRun p = run_probe({"@62"}, "1 text list.txt\n1.1 key esc\n", "ati", {{"A.GIF", small_clip()}, {"B.PCX", small_clip()}});
+  EXPECT_EQ(p.r.status, 0) << p.r.err;
+  const std::vector<std::string> list = p.r.text_lines("list.txt");
+  ASSERT_EQ(list.size(), 25u);
+  EXPECT_EQ(list[0], "a.gif");
+  EXPECT_EQ(list[1], "b.pcx");
 }
 
 TEST(VumexFailures, MessagesAfterTheStartUpScreenWithStatus1) {

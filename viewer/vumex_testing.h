@@ -46,6 +46,16 @@ inline RunResult run_vumex(const VumexRun& run) {
   return pc::testing::run_headless(o);
 }
 
+// The shot a second into the run (then ESC ends it, with status 0).
+inline Image shot_after_a_second(VumexRun run) {
+  run.script = "1 shot p.png\n1.1 key esc\n";
+  const RunResult r = run_vumex(run);
+  EXPECT_EQ(r.status, 0) << r.err;
+  Image shot;
+  EXPECT_TRUE(r.shot("p.png", shot));
+  return shot;
+}
+
 inline std::string text_of(const media::Bytes& b) { return std::string(b.begin(), b.end()); }
 
 // width x height pixels of colours 0 to colours - 1, different from their neighbours.
@@ -111,6 +121,17 @@ inline void expect_shot(const Image& shot, int width, int height, const std::fun
       if (++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << shot.at(x, y) << " not " << want;
     }
   EXPECT_EQ(wrong, 0);
+}
+
+// The colour of each value, when every pixel of the shot shows its value in one colour.
+inline std::map<uint8_t, uint32_t> colours_by_value(const Image& shot, const std::function<uint8_t(int, int)>& value) {
+  std::map<uint8_t, uint32_t> colour_of;
+  int wrong = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      if (colour_of.emplace(value(x, y), shot.at(x, y)).first->second != shot.at(x, y)) ++wrong;
+  EXPECT_EQ(wrong, 0) << "pixels of one value in different colours";
+  return colour_of;
 }
 
 // The picture `image` shown with its top-left pixel at (left, top) of the shot and the

@@ -8,29 +8,18 @@
 #include "viewer/mode_setup.h"
 #include "viewer/mode_table.h"
 #include "viewer/picture.h"
+#include "viewer/vga_registers.h"
 #include "viewer/video_rows.h"
 
 namespace vumex {
 
 namespace {
 
-constexpr uint16_t kSeqIndex = 0x3C4;
-constexpr uint16_t kSeqData = 0x3C5;
-constexpr uint8_t kSeqMapMask = 0x02;
-constexpr uint16_t kGcIndex = 0x3CE;
-constexpr uint16_t kGcData = 0x3CF;
-constexpr uint8_t kGcFunction = 0x03;
-constexpr uint8_t kGcReadMap = 0x04;
 constexpr uint8_t kFunctionReplace = 0x00;
 constexpr uint8_t kFunctionAnd = 0x08;
 constexpr uint8_t kFunctionOr = 0x10;
 constexpr uint8_t kFunctionXor = 0x18;
 constexpr uint8_t kUnchainedPlanes = 4;
-
-void out_indexed(uint16_t index_port, uint16_t data_port, uint8_t index, uint8_t value) {
-  pc::out8(index_port, index);
-  pc::out8(data_port, value);
-}
 
 uint8_t rotate_right(uint8_t v, unsigned r) {
   r &= 7;

@@ -13,18 +13,9 @@
 namespace vumex {
 namespace {
 
+using testing::plane_byte;
+using testing::set_mode;
 using testing::ViewerPc;
-
-void set_mode(uint16_t letter) {
-  set_video_mode_by_letter(letter);
-  select_mode(letter);
-}
-
-uint8_t plane_byte(uint8_t plane, uint16_t offset) {
-  pc::out8(0x3CE, 4);
-  pc::out8(0x3CF, plane);
-  return pc::peek8(0xA000, offset);
-}
 
 void fill_planes(uint16_t offset, uint8_t value) {
   pc::out8(0x3C4, 2);

@@ -3,7 +3,10 @@
 // program's own command tail, and then writes SCREEN.TXT on drive C:: the child's status,
 // the cursor's place and shape, and every cell that differs from what was put there (as
 // "row column character attribute", hexadecimal). Ends with the child's status.
+// A first argument "@XX" sets BIOS mode XX (hexadecimal) instead of the text screen and is
+// left out of the child's tail.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/host/program.h"
@@ -71,11 +74,31 @@ void write_report(uint16_t psp, const std::string& text) {
   pc::intr(0x21, r);
 }
 
+// A leading " @XX" of the tail: the mode, and the tail without it. -1 without one.
+int take_mode_argument(uint16_t psp) {
+  const uint8_t length = pc::peek8(psp, kTailOffset);
+  if (length < 4 || pc::peek8(psp, kTailOffset + 1) != ' ' || pc::peek8(psp, kTailOffset + 2) != '@') return -1;
+  const std::string digits = {char(pc::peek8(psp, kTailOffset + 3)), char(pc::peek8(psp, kTailOffset + 4))};
+  const int mode = int(std::strtol(digits.c_str(), nullptr, 16));
+  const uint8_t cut = uint8_t(length < 5 ? length : 5);
+  for (uint16_t i = 1; i + cut <= length + 1u; ++i)
+    pc::poke8(psp, uint16_t(kTailOffset + i), pc::peek8(psp, uint16_t(kTailOffset + i + cut)));
+  pc::poke8(psp, kTailOffset, uint8_t(length - cut));
+  return mode;
+}
+
 int probe() {
   pc::Regs r;
   r.ax = 0x6200;
   pc::intr(0x21, r);
   const uint16_t psp = r.bx;
+  const int mode = take_mode_argument(psp);
+  if (mode >= 0) {
+    r = {};
+    r.ax = uint16_t(mode);
+    pc::intr(0x10, r);
+    return run_child(psp);
+  }
   r = {};
   r.ax = 0x0003;
   pc::intr(0x10, r);
