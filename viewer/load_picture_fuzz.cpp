@@ -46,7 +46,11 @@ std::string check_picture_file(const std::string& drive_c, const uint8_t* data, 
 }  // namespace vumex
 
 #ifdef VPC_FUZZ_TARGET
+#include "viewer/main_flow.h"
 #include "viewer/test_machine.h"
+
+// The viewer's start-up is not run here: its main flow is never reached.
+void vumex::run_viewer(uint16_t, uint16_t) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static vumex::testing::ViewerPc machine;
