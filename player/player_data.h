@@ -10,6 +10,7 @@
 #include "player/dos_services.h"
 #include "player/failures.h"
 #include "player/frame_clock.h"
+#include "player/iff_picture.h"
 #include "player/iff_reader.h"
 #include "player/play_control.h"
 #include "player/play_list.h"
@@ -30,6 +31,7 @@ struct PlayerData {
   CyclingState cycling;
   ReadBuffer read_buffer;
   IffReaderState iff;
+  IffLoaderState iff_loader;
 };
 
 // The record, in the zero-initialised data of the program image.
