@@ -23,6 +23,7 @@ namespace {
 
 using media::Bytes;
 using media::IndexedImage;
+using testing::Loader;
 using testing::PictureLoads;
 
 // A picture whose neighbouring pixels differ in every bit plane, with `colours` colours of
@@ -89,7 +90,7 @@ struct IffPicture : ::testing::Test {
 
   int load(const Bytes& file, PictureHook hook = testing::fill_hook, bool with_palette = true) {
     pc.put_file("PIC.LBM", std::string(file.begin(), file.end()));
-    return loads.load("PIC.LBM", hook, with_palette);
+    return loads.load("PIC.LBM", Loader::iff, hook, with_palette);
   }
 
   // The loaded picture shows as the oracle's colours at the DAC's six bits a component.
@@ -523,7 +524,7 @@ TEST(IffPictureCritical, ACriticalErrorOnEveryReadIsADosIoError) {
   const Bytes file = media::write_iff(test_image(40, 6, 16), {});
   pc.put_file("PIC.LBM", std::string(file.begin(), file.end()));
   PictureLoads::fill_palette(0x31);
-  EXPECT_EQ(loads.load("PIC.LBM"), 1);
+  EXPECT_EQ(loads.load("PIC.LBM", Loader::iff), 1);
   EXPECT_STREQ(message_of_kept_result(), "DOS I/O error while reading");
   EXPECT_EQ(take_critical_error(), 0);
   EXPECT_EQ(PictureLoads::palette()[5].red, 0x31);
@@ -547,7 +548,7 @@ TEST(IffPictureAnimation, ADpanChunkEndsTheRunWithTheAnimationMessage) {
         options.dpan = true;
         const Bytes file = media::write_iff(test_image(40, 6, 16), options);
         pc.put_file("PIC.LBM", std::string(file.begin(), file.end()));
-        loads.load("PIC.LBM");
+        loads.load("PIC.LBM", Loader::iff);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(pc::testing::read_file(path), "can't read iff anim format \"c:\\pic.lbm\"\n");

@@ -16,6 +16,7 @@
 #include "player/dos_services.h"
 #include "player/iff_picture.h"
 #include "player/memory.h"
+#include "player/pcx_picture.h"
 #include "player/player_data.h"
 
 namespace play::testing {
@@ -45,6 +46,8 @@ inline uint8_t fill_hook(PictureRequest& request, const PictureSize& size) {
     far_fill(player_data().display.offscreen_bitmap.frame_segments[0], 0, kFrameBytes, request.transparent_colour);
   return hook_call.answer;
 }
+
+enum class Loader { iff, pcx };
 
 struct PictureLoads {
   PictureRequest* request = nullptr;
@@ -77,11 +80,12 @@ struct PictureLoads {
   }
 
   // Loads the file of drive C: into the off-screen bitmap and working_palette; the loader's result.
-  int load(const std::string& name, PictureHook hook = fill_hook, bool with_palette = true) {
+  int load(const std::string& name, Loader loader, PictureHook hook = fill_hook, bool with_palette = true) {
     const int handle = open_file(name.c_str(), kOpenRead);
     if (handle <= 0) return -1;
     PaletteEntry* palette = with_palette ? player_data().display.working_palette : nullptr;
-    const int result = load_iff_picture(handle, *request, palette, hook);
+    const int result = loader == Loader::iff ? load_iff_picture(handle, *request, palette, hook)
+                                             : load_pcx_picture(handle, *request, palette, hook);
     close_file(handle);
     return result;
   }

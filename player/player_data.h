@@ -12,6 +12,7 @@
 #include "player/frame_clock.h"
 #include "player/iff_picture.h"
 #include "player/iff_reader.h"
+#include "player/pcx_picture.h"
 #include "player/play_control.h"
 #include "player/play_list.h"
 #include "player/read_buffer.h"
@@ -32,6 +33,7 @@ struct PlayerData {
   ReadBuffer read_buffer;
   IffReaderState iff;
   IffLoaderState iff_loader;
+  PcxLoaderState pcx;
 };
 
 // The record, in the zero-initialised data of the program image.
