@@ -19,6 +19,10 @@
 #include "tools/media/oracles.h"
 
 namespace play {
+
+std::string check_iff_picture(testing::PlayerMachine& pc, testing::PictureLoads& loads, const uint8_t* data,
+                              size_t size);
+
 namespace {
 
 using media::Bytes;
@@ -553,6 +557,37 @@ TEST(IffPictureAnimation, ADpanChunkEndsTheRunWithTheAnimationMessage) {
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(pc::testing::read_file(path), "can't read iff anim format \"c:\\pic.lbm\"\n");
   unlink(path);
+}
+
+TEST(IffPictureFuzzCorpus, MalformedAndRandomFilesKeepTheLoadersPromises) {
+  testing::PlayerMachine pc;
+  PictureLoads loads;
+  const IndexedImage image = test_image(40, 6, 16);
+  media::IffOptions pbm, masked, ranges;
+  pbm.pbm = true;
+  masked.planes = 4;
+  masked.mask = true;
+  masked.compress = false;
+  ranges.tiny = true;
+  ranges.grab = std::make_pair(uint16_t(1), uint16_t(2));
+  for (int i = 0; i < 20; ++i) ranges.cycles.push_back({uint16_t(i * 1000), 2, uint8_t(i * 7), uint8_t(i * 3)});
+  std::vector<Bytes> seeds = {media::write_iff(image, {}), media::write_iff(image, pbm), media::write_iff(image, masked),
+                              media::write_iff(image, ranges)};
+  auto with_bmhd = [&](size_t offset, std::vector<uint8_t> bytes) {
+    Bytes file = seeds[0];
+    for (size_t i = 0; i < bytes.size(); ++i) file[chunk_at(file, "BMHD") + 8 + offset + i] = bytes[i];
+    return file;
+  };
+  std::vector<Bytes> files = seeds;
+  for (const Bytes& f : {with_bmhd(0, {0, 0}), with_bmhd(8, {0}), with_bmhd(2, {0xFF, 0xFF}), with_bmhd(0, {0x03, 0x10}),
+                         with_bmhd(8, {9, 1})})
+    files.push_back(f);
+  Bytes huge_body = seeds[1];
+  media::set_be32(huge_body, chunk_at(huge_body, "BODY") + 4, 0x7FFFFFFF);
+  files.push_back(huge_body);
+  for (const Bytes& f : testing::damaged_copies(seeds, 80, 18, 80)) files.push_back(f);
+  for (size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(check_iff_picture(pc, loads, files[i].data(), files[i].size()), "") << "file " << i;
 }
 
 }  // namespace

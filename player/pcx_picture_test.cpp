@@ -10,8 +10,13 @@
 #include "player/player_testing.h"
 #include "tools/media/bytes.h"
 #include "tools/media/oracles.h"
+#include "tools/media/pcx_writer.h"
 
 namespace play {
+
+std::string check_pcx_picture(testing::PlayerMachine& pc, testing::PictureLoads& loads, const uint8_t* data,
+                              size_t size);
+
 namespace {
 
 using media::Bytes;
@@ -356,6 +361,33 @@ TEST_F(PcxPicture, TheHookAndTheMemoryForTheRows) {
   EXPECT_EQ(load(file), kPcxNoMemory);
   EXPECT_EQ(PictureLoads::pixels()[0], 15);  // the hook's fill, no pixel
   EXPECT_EQ(player_data().pcx.header_buffer, 0);
+}
+
+TEST(PcxPictureFuzzCorpus, MalformedAndRandomFilesKeepTheLoadersPromises) {
+  testing::PlayerMachine pc;
+  PictureLoads loads;
+  media::IndexedImage image;
+  image.width = 45;
+  image.height = 7;
+  for (int i = 0; i < 45 * 7; ++i) image.pixels.push_back(uint8_t(i * 13));
+  for (int i = 0; i < 256; ++i) image.palette[size_t(i)] = {uint8_t(i), uint8_t(i * 5), uint8_t(i * 9)};
+  std::vector<Bytes> seeds;
+  for (const media::PcxOptions& o : {media::PcxOptions{}, media::PcxOptions{.bits = 1, .planes = 4},
+                                     media::PcxOptions{.bits = 2}, media::PcxOptions{.bits = 4},
+                                     media::PcxOptions{.bits = 1, .planes = 1}})
+    seeds.push_back(media::write_pcx(image, o));
+  std::vector<Bytes> files = seeds;
+  // Extreme headers: 255 planes of 65535 bytes, a height of 65535, widths that wrap, no planes.
+  for (const Bytes& h : {pcx_header(1, 255, 320, 200, 0xFFFF), pcx_header(8, 1, 320, 0xFFFF, 320),
+                         pcx_header(8, 1, 0, 0, 0), pcx_header(1, 0, 320, 200, 40), pcx_header(4, 1, 999, 3, 0xFFFF)}) {
+    Bytes f = h;
+    f.insert(f.end(), {0xFF, 0x07, 0xC0, 0x01, 0x02});
+    add_trailer(f);
+    files.push_back(f);
+  }
+  for (const Bytes& f : testing::damaged_copies(seeds, 80, 19, 128)) files.push_back(f);
+  for (size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(check_pcx_picture(pc, loads, files[i].data(), files[i].size()), "") << "file " << i;
 }
 
 }  // namespace

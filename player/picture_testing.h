@@ -5,8 +5,11 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "player/memory.h"
 #include "player/pcx_picture.h"
 #include "player/player_data.h"
+#include "player/player_testing.h"
 
 namespace play::testing {
 
@@ -110,6 +114,69 @@ inline uint16_t largest_free_paragraphs() {
   r.bx = 0xFFFF;
   pc::intr(0x21, r);
   return r.bx;
+}
+
+// For the fuzz entries: sentinels behind the frame and in the palette and a fresh request
+// before a load; afterwards, what the load broke of that, or null.
+inline constexpr uint8_t kLoadSentinel = 0x31;
+
+struct GuardedLoad {
+  uint16_t free_before = 0;
+
+  explicit GuardedLoad(PictureLoads& loads) {
+    far_fill(player_data().display.blocks.segments[0], kFrameBytes, kBlockBytes - kFrameBytes, kLoadSentinel);
+    PictureLoads::fill_palette(kLoadSentinel);
+    loads.reset_request();
+    free_before = largest_free_paragraphs();
+  }
+
+  static bool palette_untouched() {
+    const PaletteEntry* palette = PictureLoads::palette();
+    for (int i = 0; i < kColourCount; ++i)
+      if (palette[i].red != kLoadSentinel || palette[i].zero != kLoadSentinel) return false;
+    return true;
+  }
+
+  // What every load must leave behind: the bytes after the frame, no read buffer, every
+  // DOS block given back.
+  const char* broken() const {
+    const uint16_t frame = player_data().display.blocks.segments[0];
+    for (uint32_t at = kFrameBytes; at < kBlockBytes; ++at)
+      if (pc::peek8(frame, uint16_t(at)) != kLoadSentinel) return "a write past the frame";
+    if (player_data().read_buffer.segment != 0) return "the read buffer is still held";
+    if (largest_free_paragraphs() != free_before) return "a DOS block was not given back";
+    return nullptr;
+  }
+};
+
+// `count` damaged copies of the seeds for a fuzz corpus: a few bytes changed (every fourth
+// copy within its first `header_bytes`), every second one cut short.
+inline std::vector<std::vector<uint8_t>> damaged_copies(const std::vector<std::vector<uint8_t>>& seeds, int count,
+                                                        uint32_t random_seed, size_t header_bytes) {
+  std::mt19937 random(random_seed);
+  std::vector<std::vector<uint8_t>> out;
+  for (int i = 0; i < count; ++i) {
+    std::vector<uint8_t> f = seeds[size_t(i) % seeds.size()];
+    const size_t span = i % 4 == 0 ? std::min(header_bytes, f.size()) : f.size();
+    for (int k = 0; k < 4; ++k) f[random() % span] = uint8_t(random());
+    if (i % 2) f.resize(random() % (f.size() + 1));
+    out.push_back(f);
+  }
+  return out;
+}
+
+// A fuzz target's entry: one load on a machine kept for the whole run (without video, as
+// the run-time's fuzz targets); a broken promise aborts with its text.
+using LoadCheck = std::string (*)(PlayerMachine& pc, PictureLoads& loads, const uint8_t* data, size_t size);
+inline int fuzz_one_load(const char* loader, LoadCheck check, const uint8_t* data, size_t size) {
+  static PlayerMachine machine({.video = false});
+  static PictureLoads loads;
+  const std::string failure = check(machine, loads, data, size);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s: %s\n", loader, failure.c_str());
+    std::abort();
+  }
+  return 0;
 }
 
 }  // namespace play::testing
