@@ -67,4 +67,10 @@ uint16_t near_string_length(uint16_t offset) {
   return uint16_t(end ? static_cast<const uint8_t*>(end) - text : top - offset);
 }
 
+char* near_string(uint16_t offset) {
+  uint8_t* text = near_bytes(offset, near_string_length(offset) + 1u);
+  if (!text) bad_near_pointer(offset, 1);
+  return reinterpret_cast<char*>(text);
+}
+
 }  // namespace vumex

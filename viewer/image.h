@@ -184,5 +184,7 @@ uint16_t near_offset(const void* host);
 uint16_t data_segment();
 // The length of the NUL-terminated text at `offset`, never looking past the near area.
 uint16_t near_string_length(uint16_t offset);
+// Host view of the NUL-terminated text at `offset`, its NUL included.
+char* near_string(uint16_t offset);
 
 }  // namespace vumex

@@ -17,8 +17,8 @@
 #include "viewer/mode_setup.h"
 #include "viewer/mode_table.h"
 #include "viewer/names.h"
-#include "viewer/options.h"
 #include "viewer/near_heap.h"
+#include "viewer/options.h"
 #include "viewer/palette.h"
 #include "viewer/picture.h"
 #include "viewer/picture_convert.h"
@@ -54,9 +54,6 @@ struct Shown {
 };
 
 enum class Leave { next_picture, end_of_list };
-
-char* near_chars(uint16_t offset, uint32_t count) { return reinterpret_cast<char*>(near_bytes(offset, count)); }
-const char* near_string(uint16_t offset) { return near_chars(offset, near_string_length(offset) + 1u); }
 
 uint16_t vector_entry(uint16_t vector, uint16_t index) {
   const uint8_t* slot = near_bytes(uint16_t(vector + 2 * index), 2);

@@ -17,8 +17,6 @@ namespace {
 constexpr uint16_t kDtaName = 0x1E;
 constexpr uint16_t kDtaNameBytes = 13;
 
-char* near_chars(uint16_t offset, uint32_t count) { return reinterpret_cast<char*>(near_bytes(offset, count)); }
-
 uint16_t argument(uint16_t vector, uint16_t index) {
   const uint8_t* slot = near_bytes(uint16_t(vector + 2 * index), 2);
   return uint16_t(slot[0] | slot[1] << 8);
@@ -99,7 +97,7 @@ void add_name(uint16_t text) {
 
 void increment_name(uint16_t text) {
   const uint16_t length = near_string_length(text);
-  char* c = near_chars(text, length);
+  char* c = near_string(text);
   for (uint16_t i = length; i-- > 0;) {
     if (c[i] >= '0' && c[i] < '9') {
       ++c[i];
@@ -122,8 +120,7 @@ void expand_arguments(uint16_t& count, uint16_t& vector) {
 
   for (uint16_t i = 0; i < count; ++i) {
     const uint16_t arg = argument(vector, i);
-    const uint16_t length = near_string_length(arg);
-    char* text = near_chars(arg, length + 1u);
+    char* text = near_string(arg);
     // Options are taken as they stand ("/d:20,+30" is no repetition).
     const bool option = text[0] == '/' || text[0] == '-';
     if (!option && has_wildcard(text)) {

@@ -21,10 +21,6 @@ constexpr uint16_t kBiosCharHeight = 0x0085;
 constexpr uint16_t kVideo7SetMode = 0x6F05;
 constexpr uint16_t kVideoOptionFields = 6;
 
-const char* near_string(uint16_t offset) {
-  return reinterpret_cast<const char*>(near_bytes(offset, near_string_length(offset) + 1u));
-}
-
 }  // namespace
 
 int16_t parse_option_number(uint16_t text) {
