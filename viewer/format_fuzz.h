@@ -9,7 +9,7 @@
 
 #include "platform/runtime/crt/handles.h"
 #include "viewer/far_memory.h"
-#include "viewer/load_variables.h"
+#include "viewer/load_picture.h"
 #include "viewer/near_heap.h"
 #include "viewer/picture.h"
 #include "viewer/test_machine.h"

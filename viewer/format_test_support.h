@@ -13,7 +13,7 @@
 #include "tools/media/oracles.h"
 #include "viewer/far_memory.h"
 #include "viewer/image.h"
-#include "viewer/load_variables.h"
+#include "viewer/load_picture.h"
 #include "viewer/palette.h"
 #include "viewer/picture.h"
 #include "viewer/picture_formats.h"

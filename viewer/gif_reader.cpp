@@ -6,7 +6,7 @@
 #include "platform/machine/cpu.h"
 #include "viewer/far_memory.h"
 #include "viewer/image.h"
-#include "viewer/load_variables.h"
+#include "viewer/load_picture.h"
 #include "viewer/mode_table.h"
 #include "viewer/near_heap.h"
 #include "viewer/palette.h"

@@ -7,7 +7,7 @@
 #include "viewer/draw_state.h"
 #include "viewer/far_memory.h"
 #include "viewer/image.h"
-#include "viewer/load_variables.h"
+#include "viewer/load_picture.h"
 #include "viewer/palette.h"
 #include "viewer/pic_format.h"
 #include "viewer/picture.h"

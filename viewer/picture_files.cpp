@@ -5,7 +5,7 @@
 #include "platform/machine/cpu.h"
 #include "platform/runtime/crt/handles.h"
 #include "viewer/image.h"
-#include "viewer/load_variables.h"
+#include "viewer/load_picture.h"
 #include "viewer/picture.h"
 
 namespace vumex {
@@ -27,10 +27,6 @@ uint16_t in_pieces(uint32_t linear, uint32_t count, Transfer transfer) {
 }
 
 }  // namespace
-
-LoadState& load_state() { return zero_data().load; }
-
-bool picture_fits_memory(uint16_t, uint16_t, uint8_t) { return true; }
 
 void zero_picture_buffer(const Picture& p) {
   const uint32_t bytes = uint32_t(p.plane_paragraphs) * 16 * (p.planes_minus_1 + 1u);
