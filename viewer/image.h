@@ -159,6 +159,8 @@ struct ZeroData {
   uint8_t functionality_buffer[64];  // INT 10h AX=1B00h
   char decimal_buffer[12];           // print_decimal's digits
   uint8_t bounce_buffer[1024];       // transfers between files and video memory
+  uint8_t gif_colour_offset;         // added to GIF pixel values; set by each colour table read
+  uint8_t file_bytes[128];           // the picture readers' and writers' headers and single bytes
 };
 
 static_assert(sizeof(ZeroData) <= kZeroDataBytes, "the zero data must fit its area");

@@ -8,6 +8,7 @@
 #include "viewer/far_memory.h"
 #include "viewer/image.h"
 #include "viewer/picture.h"
+#include "viewer/picture_files.h"
 #include "viewer/picture_formats.h"
 
 namespace vumex {
@@ -37,12 +38,8 @@ LoadState& load_state() { return zero_data().load; }
 bool picture_fits_memory(uint16_t, uint16_t, uint8_t) { return true; }
 
 uint16_t move_file_position(uint16_t handle, int32_t delta) {
-  pc::Regs r;
-  r.ax = 0x4201;
-  r.bx = handle;
-  r.cx = uint16_t(uint32_t(delta) >> 16);
-  r.dx = uint16_t(uint32_t(delta));
-  return crt::dos_call(r) == 0 ? 0 : 1;
+  uint32_t position = 0;
+  return file_seek(handle, kSeekCurrent, delta, position) ? 0 : 1;
 }
 
 uint16_t load_picture(uint16_t handle) {

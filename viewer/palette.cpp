@@ -196,13 +196,31 @@ uint16_t palette_data_length(uint16_t type) {
   }
 }
 
+
+namespace {
+uint16_t palette_block_init(uint16_t block, uint8_t type, uint16_t data_length) {
+  palette_block_set_data_length(block, data_length);
+  near_bytes(block, kPaletteDataOffset)[kPaletteTypeOffset] = type;
+  return block;
+}
+}  // namespace
+
 uint16_t palette_block_create(uint8_t type, uint16_t data_length) {
-  const uint16_t block = near_alloc_or_die(uint32_t(kPaletteDataOffset) + data_length);
+  return palette_block_init(near_alloc_or_die(uint32_t(kPaletteDataOffset) + data_length), type, data_length);
+}
+
+uint16_t palette_block_try_create(uint8_t type, uint16_t data_length) {
+  const uint32_t size = uint32_t(kPaletteDataOffset) + data_length;
+  const uint16_t block = size <= kLargestNearRequest ? near_alloc(uint16_t(size)) : 0;
+  if (block == 0) return 0;
+  std::memset(near_bytes(block, size), 0, size);
+  return palette_block_init(block, type, data_length);
+}
+
+void palette_block_set_data_length(uint16_t block, uint16_t data_length) {
   uint8_t* b = near_bytes(block, kPaletteDataOffset);
   b[kPaletteLengthOffset] = uint8_t(data_length);
   b[kPaletteLengthOffset + 1] = uint8_t(data_length >> 8);
-  b[kPaletteTypeOffset] = type;
-  return block;
 }
 
 uint8_t palette_block_type(uint16_t block) { return near_bytes(block, kPaletteDataOffset)[kPaletteTypeOffset]; }

@@ -24,6 +24,10 @@ uint16_t palette_data_length(uint16_t type);
 // A new block of `data_length` data bytes (zeroed); the near allocation ends the program
 // when the heap is full.
 uint16_t palette_block_create(uint8_t type, uint16_t data_length);
+// The same, answering 0 when the near heap has no room.
+uint16_t palette_block_try_create(uint8_t type, uint16_t data_length);
+// After the block was shrunk or grown with near_realloc.
+void palette_block_set_data_length(uint16_t block, uint16_t data_length);
 uint8_t palette_block_type(uint16_t block);
 uint16_t palette_block_data_length(uint16_t block);
 uint16_t palette_block_data(uint16_t block);  // near pointer of the data bytes

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/machine/cpu.h"
+#include "viewer/picture_files.h"
 
 namespace vumex {
 
@@ -12,12 +13,6 @@ namespace {
 
 constexpr uint32_t kShortestRun = 4;    // runs shorter than this stand as they are
 constexpr uint32_t kLongRun = 256;      // from here on the count takes 16 bits
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void put_le16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
 
 uint8_t* plain_ram(FarAddress at, uint32_t count) { return pc::machine().ram_view(at.segment, at.offset, count); }
 

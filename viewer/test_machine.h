@@ -42,6 +42,7 @@ struct MachineOptions {
   int64_t disk_free = -1;
   bool set_up = true;                // run the start-up's memory set-up
   std::string dir;                   // drive C: (a fresh folder when empty)
+  bool trace = true;                 // trace.txt in drive C:
 };
 
 inline std::string read_text_file(const std::string& path) {
@@ -82,7 +83,7 @@ struct ViewerPc {
     profile.memory_kb = o.memory_kb;
     profile.disk_free_bytes = o.disk_free;
     std::snprintf(profile.drive_c, sizeof profile.drive_c, "%s", dir.c_str());
-    std::snprintf(profile.trace, sizeof profile.trace, "%s/trace.txt", dir.c_str());
+    if (o.trace) std::snprintf(profile.trace, sizeof profile.trace, "%s/trace.txt", dir.c_str());
     if (const char* bin = std::getenv("VPC_BIN")) std::snprintf(profile.bin_dir, sizeof profile.bin_dir, "%s", bin);
     m = pc::Machine::boot(profile);
     if (own_dir) {
