@@ -2,6 +2,7 @@
 
 #include "platform/machine/cpu.h"
 #include "player/anm_reader.h"
+#include "player/dos_services.h"
 #include "player/failures.h"
 #include "player/play_list.h"
 #include "player/player_data.h"
@@ -71,6 +72,7 @@ int16_t poll_user_input(bool wait) {
   const PlayListState& list = player_data().play_list;
   c.jump_requested = 0;
   const bool expired = wait ? false : view_time_expired();
+  const bool paused = !wait;  // a SPACE now pauses; the next input ends the pause
   for (;;) {
     bool presses_taken = false;
     ButtonPresses presses = 0;
@@ -106,7 +108,8 @@ int16_t poll_user_input(bool wait) {
         break;
       case kKeySpace:
         if (!wait) {
-          // Pause: the item stays as it is until the next input.
+          // Pause: the item stays as it is until the next input (a picture's cycling hook
+          // stays in place).
           stop_frame_clock();
           wait = true;
           continue;
@@ -115,7 +118,8 @@ int16_t poll_user_input(bool wait) {
           jump_to(next_item(item));
           break;
         }
-        // Restarting a paused animation's frame clock comes with the animation player.
+        // The second SPACE of a pause goes on with the animation where it stopped.
+        if (paused) start_frame_clock();
         return 0;
       case kKeyHome:
         c.jump_requested = 1;
@@ -135,6 +139,25 @@ int16_t poll_user_input(bool wait) {
   }
 }
 
+void show_picture_item(uint16_t) {
+  // Pictures come with their loaders; until then a picture item is entered and left.
+  control().jump_requested = 0;
+}
+
+void play_anm_item(uint16_t ref) {
+  const ItemRecord& item = item_at(ref);
+  AnmState& anm = player_data().anm;
+  anm.preload = item.flags & kItemPreload;
+  if (open_anm() == 1) fail_cant_find_file();
+  if (item.rate != 0) set_anm_rate(item.rate);
+  // A replay, or a jump that lands on this item again, starts it afresh.
+  do {
+    start_view_timer(uint16_t(item.time));
+    play_anm(item.loop);
+  } while (control().jump_requested && player_data().play_list.current_item == ref);
+  close_file(anm.anm_handle);
+}
+
 void play_item(uint16_t ref) {
   ItemRecord& item = item_at(ref);
   ControlState& c = control();
@@ -142,10 +165,12 @@ void play_item(uint16_t ref) {
   c.item_blank = item.flags & kItemBlank;
   player_data().play_list.current_item = ref;
   if (!change_to_dir(item.text)) fail_cant_connect(item.text);
-  // Playing the item's animation or picture, and the wait after it, come with the
-  // animation and picture players; until then the item is entered and left at once, and
-  // with no input taken during it nothing asks for a jump.
-  c.jump_requested = 0;
+  if (item.type == kTypeAnm)
+    play_anm_item(ref);
+  else
+    show_picture_item(ref);
+  // Also after ESC during the item: the run then ends after one more key or button.
+  if ((item.flags & kItemWait) && !c.jump_requested) poll_user_input(true);
 }
 
 }  // namespace play

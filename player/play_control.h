@@ -41,5 +41,7 @@ uint16_t buttons_to_key(ButtonPresses presses);
 // ended), -1 when none and the viewing time is over. With `wait`, waits for one first.
 int16_t poll_user_input(bool wait);
 void play_item(uint16_t item);
+void play_anm_item(uint16_t item);
+void show_picture_item(uint16_t item);
 
 }  // namespace play
