@@ -3,35 +3,30 @@
 // ffmpeg's ANM decoder.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/machine/cpu.h"
 #include "player/anm_reader.h"
+#include "player/anm_testing.h"
 #include "player/display.h"
 #include "player/play_list.h"
 #include "player/player_testing.h"
-#include "tools/media/anm_writer.h"
 #include "tools/media/frame_sets.h"
 #include "tools/media/oracles.h"
 
 namespace play {
+
+void set_up_anm_checks();
+std::string check_anm_file(const std::string& drive_c, const uint8_t* data, size_t size);
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::array<media::Rgb8, 256> grey_palette() {
-  std::array<media::Rgb8, 256> palette{};
-  for (int i = 0; i < 256; ++i) palette[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)};
-  return palette;
-}
-
-Bytes anm_file(const media::AnmFile& anm) {
-  Bytes file;
-  std::string error;
-  EXPECT_TRUE(media::write_anm(anm, file, error)) << error;
-  return file;
-}
+using testing::anm_file;
+using testing::test_palette;
 
 // A machine in mode 13h with the player's blocks, and one animation item.
 struct AnmMachine {
@@ -80,7 +75,7 @@ TEST(AnmReader, OldVersionCycleRatesAreConvertedAndOldFilesHaveNoCycles) {
   // 65280 reads as a small negative number (0), one that does not fit 16 bits saturates.
   const Case cases[] = {{0, 0},          {59, 0},           {66, 256},     {1000, 15 * 256}, {5000, 16384},
                         {16786, 16384},  {16787, 0},        {16851, 0},    {16852, 16384},   {65535, 16384}};
-  media::AnmFile anm = media::animation_from_frames(media::moving_frames(2, 1), grey_palette(), 10, false);
+  media::AnmFile anm = media::animation_from_frames(media::moving_frames(2, 1), test_palette(), 10, false);
   anm.cycle_rate_version = 1;
   for (size_t i = 0; i < std::size(cases); ++i) anm.cycles[i] = {cases[i].rate, 2, uint8_t(i), uint8_t(i + 10)};
   {
@@ -109,7 +104,7 @@ TEST(AnmReader, OldVersionCycleRatesAreConvertedAndOldFilesHaveNoCycles) {
 }
 
 TEST(AnmReader, FramesToRecordsWithAndWithoutTheLoopDelta) {
-  media::AnmFile anm = media::animation_from_frames(media::moving_frames(5, 1), grey_palette(), 10, true);
+  media::AnmFile anm = media::animation_from_frames(media::moving_frames(5, 1), test_palette(), 10, true);
   AnmMachine am;
   ASSERT_EQ(am.open(anm_file(anm)), 0);
   EXPECT_EQ(player_data().anm.frames_to_play, 5);  // 6 records, the last the loop delta
@@ -136,7 +131,7 @@ TEST(AnmReader, TheRingDecodesEveryRecordAsFfmpegDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    media::AnmFile anm = media::animation_from_frames(c.frames, grey_palette(), 10, c.loop);
+    media::AnmFile anm = media::animation_from_frames(c.frames, test_palette(), 10, c.loop);
     anm.records_per_page = c.per_page;
     const Bytes file = anm_file(anm);
     std::vector<Bytes> oracle;
@@ -152,6 +147,34 @@ TEST(AnmReader, TheRingDecodesEveryRecordAsFfmpegDoes) {
       ASSERT_TRUE(am.screen() == oracle[f]) << "frame " << f;
     }
   }
+}
+
+TEST(AnmReader, DamagedFilesEndInAReportOrPlayWithinTheirPages) {
+  // The fuzz target's entry over files cut short and files with bytes changed in every part:
+  // header, page table, page headers, size tables, record marks and bodies.
+  std::vector<Bytes> files;
+  media::AnmFile small = media::animation_from_frames(media::moving_frames(6, 3), test_palette(), 70, true);
+  small.records_per_page = 2;
+  small.records.insert(small.records.begin() + 2, media::raw_record(media::noise_frames(1)[0].data()));
+  const Bytes whole = anm_file(small);
+  files.push_back(whole);
+  for (size_t cut : {size_t(0), size_t(7), size_t(0x80), size_t(0xB00), size_t(0xB08), whole.size() - 1})
+    files.push_back(Bytes(whole.begin(), whole.begin() + ptrdiff_t(std::min(cut, whole.size()))));
+  std::mt19937 random(17);
+  const size_t parts[] = {0x00, 0x40, 0x500, 0xB00, 0xB08, 0xB10, 0xB20, 0x10B00, 0x20B00};
+  for (int i = 0; i < 160; ++i) {
+    Bytes file = whole;
+    const size_t start = parts[size_t(i) % std::size(parts)];
+    for (int k = 0; k < 1 + i % 4; ++k) {
+      const size_t at = std::min(file.size() - 1, start + random() % 48);
+      file[at] = uint8_t(i % 3 == 0 ? 0xFF : i % 3 == 1 ? 0x00 : random());
+    }
+    files.push_back(file);
+  }
+  testing::PlayerMachine pc;
+  set_up_anm_checks();
+  for (size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(check_anm_file(pc.dir, files[i].data(), files[i].size()), "") << "file " << i;
 }
 
 }  // namespace

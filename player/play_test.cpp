@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host/testing.h"
+#include "player/player_testing.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ using pc::testing::run_headless;
 constexpr char kBanner[] = "VORKAL NEWS #04 animation player\r\n";
 
 RunOptions play(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-  RunOptions o;
-  o.program = "play";
-  o.args = std::move(args);
-  o.env = std::move(env);
-  o.env.emplace("VPC_DISPLAY", "none");
-  o.timeout_seconds = 60;
-  return o;
+  return play::testing::play_run(std::move(args), std::move(env));
 }
 
 int count_of(const RunResult& r, const std::string& containing) { return int(r.trace_lines(containing).size()); }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "platform/host/testing.h"
 #include "platform/machine/machine.h"
 #include "platform/mouse/mouse.h"
 #include "platform/video/video.h"
@@ -96,6 +98,17 @@ struct Words {
   }
   int argc() const { return int(argv.size()) - 1; }
 };
+
+// A headless run of play with these words and harness variables.
+inline pc::testing::RunOptions play_run(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+  pc::testing::RunOptions o;
+  o.program = "play";
+  o.args = std::move(args);
+  o.env = std::move(env);
+  o.env.emplace("VPC_DISPLAY", "none");
+  o.timeout_seconds = 60;
+  return o;
+}
 
 // The items of the play list, head first.
 inline std::vector<const ItemRecord*> items() {
