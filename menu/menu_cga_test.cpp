@@ -109,6 +109,40 @@ TEST(MenuCga, TitleIsWipedToBlackBeforeTheMenu) {
   EXPECT_GT(lit, 1000u);
 }
 
+// Drawing into CGA memory takes the time the 8-bit card took: shots during the wipe show
+// black columns on the left and the title on the right, the boundary moving to the right.
+TEST(MenuCga, TheWipeTakesVisibleTime) {
+  RunResult r = run_menu({.program = "menu_cga", .machine = "cga",
+                          .script = "0.2 shot title.png\n0.3 key space\n0.34 shot a.png\n0.38 shot b.png\n0.39 quit\n"});
+  Image title, a, b;
+  ASSERT_TRUE(r.shot("title.png", title));
+  ASSERT_TRUE(r.shot("a.png", a));
+  ASSERT_TRUE(r.shot("b.png", b));
+  auto column_black = [](const Image& s, int x) {
+    for (int y = 0; y < s.height; ++y)
+      if (s.at(x, y) != 0) return false;
+    return true;
+  };
+  auto column_of_title = [&](const Image& s, int x) {
+    for (int y = 0; y < s.height; ++y)
+      if (s.at(x, y) != title.at(x, y)) return false;
+    return true;
+  };
+  // The black columns from the left; every column right of the one being drawn is the title's.
+  auto boundary = [&](const Image& s) {
+    int w = 0;
+    while (w < s.width && column_black(s, w)) ++w;
+    for (int x = w + 1; x < s.width; ++x) EXPECT_TRUE(column_of_title(s, x)) << "column " << x;
+    return w;
+  };
+  ASSERT_EQ(a.width, 320);
+  ASSERT_EQ(b.width, 320);
+  int wa = boundary(a), wb = boundary(b);
+  EXPECT_GT(wa, 20);
+  EXPECT_GT(wb, wa + 20);
+  EXPECT_LT(wb, 300);
+}
+
 TEST(MenuCga, MissingOrOddScreenFiles) {
   RunResult r = run_menu({.program = "menu_cga", .machine = "cga",
                           .script = "0.3 shot title.png\n0.5 key space\n1.0 shot menu.png\n1.1 quit\n",

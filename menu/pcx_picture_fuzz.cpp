@@ -24,7 +24,7 @@ uint16_t memory_read(void* context, uint8_t* out, uint16_t count) {
   auto* f = static_cast<MemoryFile*>(context);
   size_t n = f->position >= f->size ? 0 : f->size - f->position;
   if (n > count) n = count;
-  std::memcpy(out, f->data + f->position, n);
+  if (n > 0) std::memcpy(out, f->data + f->position, n);
   f->position += n;
   return uint16_t(n);
 }
@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t y = 0; y <= last_line; ++y) {
     decode_pcx_line(decoder, input, header.planes(), bytes_per_line,
                     [&](uint8_t p, uint16_t i, uint8_t b) { planes[p].at(i) = b; });
-    for (uint8_t p = 0; p < header.planes(); ++p)
+    // A plane of no bytes (bytes per line 0) copies nothing; memcpy may not see its null data.
+    for (uint8_t p = 0; p < header.planes() && copy_bytes > 0; ++p)
       std::memcpy(&screen.at((size_t(p) * (kMaxY + 1) + size_t(y)) * 80), planes[p].data(), copy_bytes);
   }
   return 0;

@@ -62,6 +62,34 @@ TEST(Typer, WritesTheTextByteForByteUpToCtrlZ) {
   }
 }
 
+// A TAB shows as the ring of the 8x8 font on the screen itself: in the 43 rows of the EGA,
+// whose shot is the display's 640x350 raster, and on the CGA's 25 rows.
+TEST(Typer, ATabShowsTheRingOfThe8x8Font) {
+  struct Case {
+    const char* program;
+    const char* machine;
+    int width, height;
+  } cases[] = {{"menu_ega", "ega", 640, 350}, {"menu_cga", "cga", 640, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    bool cga = std::string(c.program) == "menu_cga";
+    std::string script = cga ? at(0.3, "key space") + click_cga_11(0.5) : click_44(0.5);
+    RunResult r = run_menu({.program = c.program,
+                            .machine = c.machine,
+                            .script = script + at(3.0, "shot t.png") + at(3.1, "quit"),
+                            .replace = {{cga ? "11.exe" : "44.exe", "A\tB"}}});
+    Image shot;
+    ASSERT_TRUE(r.shot("t.png", shot)) << r.err;
+    ASSERT_EQ(shot.width, c.width);
+    ASSERT_EQ(shot.height, c.height);
+    uint32_t fg = shot.at(8 + 2, 3);  // a dot of the ring
+    EXPECT_NE(fg, 0u);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(shot.at(8 + x, y), (pc::kFont8x8[0x09 * 8 + y] << x & 0x80) ? fg : 0u) << x << "," << y;
+  }
+}
+
 TEST(Typer, ScrollsAfterTheLastRowOfEachEdition) {
   struct Case {
     const char* program;

@@ -113,7 +113,10 @@ TEST(Display, ThePaletteGoesToTheDacShiftedInsideARetrace) {
   const size_t index = trace.rfind("out 03c8 00");
   const size_t status = trace.rfind("in 03da", index);
   ASSERT_NE(status, std::string::npos);
-  const std::string value = trace.substr(status + 8, 2);
+  // "in 03da 08", or a run of reads: "in 03da x<count> last 08".
+  const std::string line = trace.substr(status, trace.find('\n', status) - status);
+  const size_t last = line.find("last ");
+  const std::string value = line.substr(last == std::string::npos ? 8 : last + 5, 2);
   EXPECT_TRUE(std::stoi(value, nullptr, 16) & 0x08) << value;
 }
 

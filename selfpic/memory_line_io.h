@@ -1,6 +1,7 @@
 // A LineIo over a plain 1 MB memory, for tests and the fuzz target: it records every store
 // with the bank it went to, the map masks and the bank selections.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,28 @@ class MemoryLineIo final : public LineIo {
   uint16_t current_bank() override { return bank; }
   void set_map_mask(uint8_t mask) override { masks.push_back(mask); }
 
+  // Forgets what was recorded; the memory stays.
+  void reset() {
+    stores.clear();
+    masks.clear();
+    banks.clear();
+    reads = 0;
+    highest_read = 0;
+    bank = 0xFFFF;
+  }
+  // [first, end) holds `pattern` over and over (zeros for an empty pattern).
+  void fill_repeating(uint32_t first, uint32_t end, const uint8_t* pattern, size_t size) {
+    uint8_t* out = memory.data() + first;
+    const size_t total = end - first;
+    if (size == 0) return std::fill(out, out + total, 0);
+    size_t done = std::min(size, total);
+    std::copy(pattern, pattern + done, out);
+    while (done < total) {  // doubling copies of what is there
+      size_t n = std::min(done, total - done);
+      std::copy(out, out + n, out + done);
+      done += n;
+    }
+  }
   void put(uint32_t linear, const std::vector<uint8_t>& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) memory[(linear + i) & pc::kAddressMask] = bytes[i];
   }

@@ -35,6 +35,7 @@ void timer_interrupt(Machine& m) {
 void int1a(Machine& m, Regs& r) {
   switch (r.ah()) {
     case 0x00: {  // read the tick count: CX high word, DX low word, AL midnight flag (cleared)
+      m.note_clock_read();
       uint32_t t = ticks(m);
       r.cx = uint16_t(t >> 16);
       r.dx = uint16_t(t);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/dos/arena.h"
@@ -75,7 +76,9 @@ bool start_dos_process_from_image(Machine& m, const std::string& host_file, cons
   std::vector<uint8_t> file;
   uint16_t e = 0;
   if (!dos::read_host_file(host_file, file, e) && e != dos::kErrInsufficientMemory) {
-    error = "cannot open '" + host_file + "'" + (e == dos::kErrFileNotFound ? "" : ": not a readable file");
+    error = "cannot open '" + host_file + "'";
+    if (e != dos::kErrFileNotFound) error += ": not a readable file";
+    if (e != dos::kErrFileNotFound && errno) error += std::string(" (") + std::strerror(errno) + ")";
     return false;
   }
   dos::ProgramImage image;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string_view>
 
 #include "platform/dos/arena.h"
 #include "platform/dos/dos.h"
@@ -1041,10 +1042,11 @@ TEST(OutsideInput, DamagedImagesAndNamesFailCleanly) {
       EXPECT_LE(at + 2, image.min_paragraphs * 16) << "relocation outside the loaded program";
   }
   std::vector<std::string> parts;
+  constexpr std::string_view kNameChars = "C:\\/.*?aZ~\x01 ";
   for (int round = 0; round < 4000; ++round) {
     std::string name;
     size_t length = next() % 20;
-    for (size_t i = 0; i < length; ++i) name.push_back(char("C:\\/.*?aZ~\x01 "[next() % 14]));
+    for (size_t i = 0; i < length; ++i) name.push_back(kNameChars[next() % kNameChars.size()]);
     if (split_dos_path("SUB", name, parts, round % 2 == 0) != 0) continue;
     for (const std::string& p : parts) {
       EXPECT_TRUE(valid_83(p, true)) << name;

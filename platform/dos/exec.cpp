@@ -1,11 +1,12 @@
 #include "platform/dos/exec.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 
 #include "platform/dos/arena.h"
 #include "platform/dos/critical.h"
@@ -46,26 +47,34 @@ bool native_program_exists(Machine& m, const std::string& program) {
 }  // namespace
 
 bool read_host_file(const std::string& path, std::vector<uint8_t>& bytes, uint16_t& error) {
+  bytes.clear();
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrAccessDenied;
+    return false;
+  }
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    error = kErrFileNotFound;
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
+  error = 0;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = kErrAccessDenied;
-    return false;
+    errno = 0;  // not a regular file
   }
-  if (uint64_t(st.st_size) > kMaxLoadBytes + 0x10000) {
-    error = kErrInsufficientMemory;
-    return false;
+  else if (uint64_t(st.st_size) > kMaxLoadBytes + 0x10000) error = kErrInsufficientMemory;
+  // Read to the end (a file may hold more or less than its size says), never past the
+  // largest loadable image.
+  uint8_t chunk[65536];
+  while (error == 0) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = kErrAccessDenied;  // errno says why
+    if (n <= 0) break;
+    if (bytes.size() + size_t(n) > kMaxLoadBytes + 0x10000) error = kErrInsufficientMemory;
+    else bytes.insert(bytes.end(), chunk, chunk + n);
   }
-  std::ifstream in(path, std::ios::binary);
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    error = kErrAccessDenied;
-    return false;
-  }
-  return true;
+  int saved = errno;
+  close(fd);
+  errno = saved;
+  return error == 0;
 }
 
 uint16_t parse_program_image(const std::vector<uint8_t>& file, ProgramImage& image) {

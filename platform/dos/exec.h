@@ -38,7 +38,8 @@ uint16_t exec_program(Machine& m, const std::string& dos_name, uint16_t block_se
 [[noreturn]] void terminate_process(Machine& m, uint8_t status, uint8_t type);
 
 // Reads a host file that is to be loaded as a program: a regular file of loadable size.
-// On failure `error` is a DOS error code (2 missing, 5 not a file or unreadable, 8 too big).
+// On failure `error` is a DOS error code (2 missing, 5 not a file or unreadable, 8 too big);
+// after a failed read errno says why (0: not a regular file).
 bool read_host_file(const std::string& path, std::vector<uint8_t>& bytes, uint16_t& error);
 
 }  // namespace pc::dos

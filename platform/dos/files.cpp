@@ -287,21 +287,25 @@ uint16_t file_read(Machine& m, uint16_t handle, uint32_t buffer, uint16_t count,
     return 0;
   }
   if (critical_error(m, "read", e->name, false)) return kErrFailOnCritical;
-  std::vector<uint8_t> data(count);
+  // Into plain RAM the bytes go straight; elsewhere (video memory) through a span write.
+  uint8_t* view = m.ram_view(buffer, count);
+  std::vector<uint8_t> bounce(view ? 0 : count);
+  uint8_t* target = view ? view : bounce.data();
   size_t got = 0;
   while (got < count) {
-    ssize_t n = ::read(e->host_fd, data.data() + got, count - got);
+    ssize_t n = ::read(e->host_fd, target + got, count - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && got == 0) return kErrAccessDenied;
     if (n <= 0) break;
     got += size_t(n);
   }
-  m.write_block(buffer, data.data(), uint32_t(got));
+  if (!view) m.write_span(buffer, target, uint32_t(got));
   done = uint16_t(got);
   return 0;
 }
 
 uint16_t file_write(Machine& m, uint16_t handle, uint32_t buffer, uint16_t count, uint16_t& done) {
+  if (const uint8_t* view = m.ram_view(buffer, count)) return file_write_bytes(m, handle, view, count, done);
   std::vector<uint8_t> data(count);
   m.read_block(buffer, data.data(), count);
   return file_write_bytes(m, handle, data.data(), count, done);

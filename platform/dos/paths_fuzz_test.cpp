@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -41,11 +42,12 @@ TEST(PathsFuzzCorpus, MalformedNamesStayInsideTheDrive) {
       input.insert(input.begin(), flags);
       corpus.push_back(input);
     }
+  constexpr std::string_view kNameBytes = "C:\\/.*?OUTSUBmx~\x01 ";
   std::mt19937 random(3);
   for (int round = 0; round < 2000; ++round) {
     std::vector<uint8_t> input{uint8_t(random())};
     size_t length = random() % 24;
-    for (size_t i = 0; i < length; ++i) input.push_back(uint8_t("C:\\/.*?OUTSUBmx~\x01 "[random() % 20]));
+    for (size_t i = 0; i < length; ++i) input.push_back(uint8_t(kNameBytes[random() % kNameBytes.size()]));
     corpus.push_back(input);
   }
   for (const std::vector<uint8_t>& input : corpus) check_dos_name(*m, input.data(), input.size());

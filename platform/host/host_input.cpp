@@ -1,6 +1,7 @@
 #include "platform/host/host_input.h"
 
 #include <atomic>
+#include <memory>
 
 #include "platform/bios/keyboard.h"
 #include "platform/mouse/mouse.h"
@@ -58,8 +59,7 @@ class HostInputReader : public TimedDevice {
 }  // namespace
 
 void install_host_input(Machine& m) {
-  // One reader per process, living as long as the process.
-  m.add_timed(new HostInputReader(m, queue_of(m)));
+  m.add_timed(m.keep(std::make_unique<HostInputReader>(m, queue_of(m))));
 }
 
 bool post_host_input(Machine& m, const HostInput& input) {

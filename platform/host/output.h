@@ -7,6 +7,7 @@
 // mode the dump is an empty file.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,10 @@ std::string text_dump(const TextScreen& screen);
 // with a message when there is nothing to write or the file cannot be written.
 bool write_shot(Machine& m, const std::string& name, std::string& error);
 bool write_text_dump(Machine& m, const std::string& name, std::string& error);
+// Opens (creates, truncates) `name` beneath the shots folder for writing, making its folders,
+// without following a symbolic link anywhere on the way. A descriptor, or -1 with a message.
+int open_output_file(const Machine& m, const std::string& name, std::string& error);
+// 8-bit RGB PNG of a frame into an open file (closed here).
+bool write_png_file(std::FILE* file, const Frame& frame, std::string& error);
 
 }  // namespace pc

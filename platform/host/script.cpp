@@ -1,11 +1,16 @@
 #include "platform/host/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -124,16 +129,25 @@ class Builder {
   explicit Builder(ScriptRecord& out) : out_(out) {}
 
   bool add(uint64_t time, ScriptAction action, uint16_t line, std::string& error, ScriptEvent e = {}) {
+    e.time_clocks = time;
+    e.action = action;
+    e.line = line;
+    if (at_end) {
+      if (out_.end_count == kScriptMaxEndActions) {
+        error = "too many end actions (at most " + std::to_string(kScriptMaxEndActions) + ")";
+        return false;
+      }
+      out_.end_events[out_.end_count++] = e;
+      return true;
+    }
     if (out_.count == kScriptMaxEvents) {
       error = "too many actions (at most " + std::to_string(kScriptMaxEvents) + ")";
       return false;
     }
-    e.time_clocks = time;
-    e.action = action;
-    e.line = line;
     out_.events[out_.count++] = e;
     return true;
   }
+  bool at_end = false;        // the line is an "end" line
 
   // Equal strings are kept once (a long script presses the same few keys again and again).
   bool add_string(const std::string& text, uint32_t& offset, std::string& error) {
@@ -160,6 +174,10 @@ class Builder {
 
 bool parse_line(const std::vector<Word>& w, uint64_t time, uint16_t line, Builder& b, std::string& error) {
   const std::string& action = w[1].text;
+  if (b.at_end && action != "shot" && action != "text") {
+    error = "an end line takes a shot or a text dump, not '" + action + "'";
+    return false;
+  }
   size_t args = w.size() - 2;
   auto want = [&](size_t lo, size_t hi) {
     if (args >= lo && args <= hi) return true;
@@ -240,7 +258,8 @@ bool parse_line(const std::vector<Word>& w, uint64_t time, uint16_t line, Builde
 }  // namespace
 
 bool parse_script(std::string_view text, ScriptRecord& out, std::string& error) {
-  out.count = out.next = out.pool_used = 0;
+  out.count = out.next = out.pool_used = out.end_count = 0;
+  out.end_done = false;
   out.pool[0] = 0;
   out.pool_used = 1;  // offset 0 is the empty string
   Builder builder(out);
@@ -260,10 +279,16 @@ bool parse_script(std::string_view text, ScriptRecord& out, std::string& error) 
     if (!split_words(line, words, why)) return fail(why);
     if (words.empty()) continue;
     if (line_number > 0xFFFF) return fail("the script is too long");
+    builder.at_end = !words[0].quoted && words[0].text == "end";
+    if (builder.at_end) {
+      if (words.size() < 2) return fail("'end' without an action");
+      if (!parse_line(words, 0, uint16_t(line_number), builder, why)) return fail(why);
+      continue;
+    }
     bool relative = !words[0].quoted && words[0].text.starts_with("+");
     double seconds = 0;
     if (words[0].quoted || !parse_seconds(relative ? words[0].text.substr(1) : words[0].text, seconds))
-      return fail("a line starts with a time in seconds or +seconds, not '" + words[0].text + "'");
+      return fail("a line starts with a time in seconds, +seconds or end, not '" + words[0].text + "'");
     if (relative) seconds += previous_seconds;
     if (seconds > kLatestSeconds) return fail("the time is too far off");
     if (seconds < previous_seconds) return fail("the time lies before the previous line's");
@@ -289,6 +314,13 @@ class ScriptDevice : public TimedDevice {
     return script_.next < script_.count ? script_.events[script_.next].time_clocks : kNever;
   }
 
+  // The end lines, once, in whichever process ends the machine.
+  void fire_end_actions() {
+    if (script_.end_done) return;
+    script_.end_done = true;
+    for (uint32_t i = 0; i < script_.end_count && i < kScriptMaxEndActions; ++i) fire(script_.end_events[i]);
+  }
+
   void advance_to(uint64_t now_clocks) override {
     while (script_.next < script_.count && script_.events[script_.next].time_clocks <= now_clocks) {
       ScriptEvent e = script_.events[script_.next++];
@@ -307,12 +339,14 @@ class ScriptDevice : public TimedDevice {
     if (m_.tracing()) m_.trace("script line %u", unsigned(e.line));
     std::string error;
     switch (e.action) {
+      // The names and characters were checked with the script: a key that cannot be pressed
+      // now finds the keyboard's buffer full.
       case ScriptAction::key:
-        if (!press_named_key(m_, text)) warn(e, std::string("the keyboard has no key '") + text + "'");
+        if (!press_named_key(m_, text)) warn(e, std::string("the keyboard's buffer is full: key '") + text + "' is lost");
         m_.input_arrived();
         break;
       case ScriptAction::type_char:
-        if (!press_char_key(m_, char(e.code))) warn(e, "the keyboard cannot type a character of the text");
+        if (!press_char_key(m_, char(e.code))) warn(e, "the keyboard's buffer is full: a typed character is lost");
         m_.input_arrived();
         break;
       case ScriptAction::mouse:
@@ -339,20 +373,54 @@ class ScriptDevice : public TimedDevice {
 
 }  // namespace
 
+bool read_script_file(const char* path, std::string& text, std::string& error) {
+  // Opened without waiting (a FIFO would block), then only a regular file of bounded size.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("cannot read the script ") + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    error = std::string("the script ") + path + " is not a regular file";
+    ok = false;
+  } else if (ok && uint64_t(st.st_size) > kScriptMaxBytes) {
+    error = std::string("the script ") + path + " is larger than " + std::to_string(kScriptMaxBytes) + " bytes";
+    ok = false;
+  }
+  text.clear();
+  char buffer[65536];
+  while (ok) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::string("cannot read the script ") + path + ": " + std::strerror(errno);
+      ok = false;
+    } else if (n == 0) {
+      break;
+    } else if (text.size() + size_t(n) > kScriptMaxBytes) {
+      error = std::string("the script ") + path + " is larger than " + std::to_string(kScriptMaxBytes) + " bytes";
+      ok = false;
+    } else {
+      text.append(buffer, size_t(n));
+    }
+  }
+  close(fd);
+  return ok;
+}
+
 void install_script(Machine& m) {
   ScriptRecord& script = m.record<ScriptRecord>("script");
   if (m.fresh()) {
     const char* path = m.profile().script;
     if (path[0]) {
-      std::ifstream in(path, std::ios::binary);
-      if (!in) {
-        std::fprintf(stderr, "vpc: cannot read the script %s\n", path);
+      std::string text, error;
+      if (!read_script_file(path, text, error)) {
+        std::fprintf(stderr, "vpc: %s\n", error.c_str());
         m.end_machine(kScriptErrorStatus);
       }
-      std::ostringstream text;
-      text << in.rdbuf();
-      std::string error;
-      if (!parse_script(text.str(), script, error)) {
+      if (!parse_script(text, script, error)) {
         std::fprintf(stderr, "vpc: script %s: %s\n", path, error.c_str());
         m.end_machine(kScriptErrorStatus);
       }
@@ -361,9 +429,9 @@ void install_script(Machine& m) {
     // Headless, the script is all the input there is.
     if (!m.profile().window && script.next == script.count) m.core().input_exhausted = true;
   }
-  // One device per process, living as long as the process.
-  auto* device = new ScriptDevice(m, script);
+  ScriptDevice* device = m.keep(std::make_unique<ScriptDevice>(m, script));
   m.add_timed(device);
+  m.on_ending = [device] { device->fire_end_actions(); };
 }
 
 }  // namespace pc

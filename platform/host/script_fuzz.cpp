@@ -3,6 +3,7 @@
 // name inside the pool and every output name inside the shots folder.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,7 +41,16 @@ void check_script_text(const uint8_t* data, size_t size) {
     if (!error.starts_with("line ")) broken("a message without its line", 0);
     return;
   }
-  if (r.count > kScriptMaxEvents || r.pool_used > kScriptPoolBytes || r.next != 0) broken("counts", r.count);
+  if (r.count > kScriptMaxEvents || r.pool_used > kScriptPoolBytes || r.next != 0 ||
+      r.end_count > kScriptMaxEndActions || r.end_done)
+    broken("counts", r.count);
+  for (uint32_t i = 0; i < r.end_count; ++i) {
+    const ScriptEvent& e = r.end_events[i];
+    if (e.action != ScriptAction::shot && e.action != ScriptAction::text) broken("an end action that is no output", i);
+    if (e.text >= r.pool_used || std::memchr(r.pool + e.text, 0, r.pool_used - e.text) == nullptr)
+      broken("end name outside the pool", i);
+    if (!names_a_file_inside(r.pool + e.text)) broken("end output name leaves the shots folder", i);
+  }
   for (uint32_t i = 0; i < r.count; ++i) {
     const ScriptEvent& e = r.events[i];
     if (i > 0 && e.time_clocks < r.events[i - 1].time_clocks) broken("events out of time order", i);

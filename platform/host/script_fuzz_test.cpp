@@ -56,6 +56,12 @@ TEST(ScriptFuzzCorpus, MalformedScriptsAreReadSafely) {
       std::string("0 key a\0b", 9),
       "0 click 5 5\n0 click 5 5\n0 type \"abc\"\n0.001 quit",
       std::string("2.5 shot \0\0\0\x02" "a/b.\n", 18),
+      "end",
+      "end end shot x.png",
+      "end shot ../x.png",
+      "end text \"a\"\nend shot b.png\n1 key a",
+      "\"end\" shot x.png",
+      "+end shot x.png",
   };
   for (const std::string& text : corpus) check(text);
   // Limits: too many actions, a pool of names overflowing, a very long typed line.

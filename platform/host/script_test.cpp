@@ -152,6 +152,11 @@ TEST(ScriptParser, BadLinesNameTheLine) {
       {"1 text a/../../x.txt", "inside the shots folder"},
       {"1 quit now", "takes 0 arguments"},
       {"99999999 quit", "too far off"},
+      {"end", "'end' without an action"},
+      {"end key a", "an end line takes a shot or a text dump"},
+      {"end quit", "an end line takes a shot or a text dump"},
+      {"end shot", "takes 1 argument"},
+      {"end text ../x.txt", "inside the shots folder"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.line);
@@ -163,6 +168,23 @@ TEST(ScriptParser, BadLinesNameTheLine) {
   std::string error;
   EXPECT_FALSE(parse("2 key esc\n1 key esc\n", error));
   EXPECT_NE(error.find("line 2: the time lies before"), std::string::npos) << error;
+}
+
+TEST(ScriptParser, EndLinesAreKeptApartInScriptOrder) {
+  std::string error;
+  auto r = parse("1 key a\nend shot last.png\n+0.5 key b\nend text last.txt\n", error);
+  ASSERT_TRUE(r) << error;
+  ASSERT_EQ(r->count, 2u);
+  EXPECT_EQ(r->events[1].time_clocks, at(1.5));  // an end line does not move the time on
+  ASSERT_EQ(r->end_count, 2u);
+  EXPECT_EQ(r->end_events[0].action, ScriptAction::shot);
+  EXPECT_STREQ(script_string(*r, r->end_events[0]), "last.png");
+  EXPECT_EQ(r->end_events[1].action, ScriptAction::text);
+  EXPECT_EQ(r->end_events[1].line, 4);
+  std::string many;
+  for (uint32_t i = 0; i <= kScriptMaxEndActions; ++i) many += "end text x.txt\n";
+  EXPECT_FALSE(parse(many, error));
+  EXPECT_NE(error.find("too many end actions"), std::string::npos) << error;
 }
 
 TEST(ScriptParser, SizeLimitsAreErrorsNotOverruns) {

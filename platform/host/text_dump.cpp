@@ -1,7 +1,7 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 
 #include "platform/host/output.h"
 
@@ -111,19 +111,19 @@ std::string text_dump(const TextScreen& screen) {
 }
 
 bool write_text_dump(Machine& m, const std::string& name, std::string& error) {
-  std::string path = std::string(m.profile().shots) + "/" + name;
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   TextScreen screen;
   std::string text = read_text_screen(m, screen) ? text_dump(screen) : std::string();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
+  int fd = open_output_file(m, name, error);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t put = 0; ok && put < text.size();) {
+    ssize_t n = write(fd, text.data() + put, text.size() - put);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) put += size_t(n);
   }
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) error = "cannot write " + path;
+  ok = close(fd) == 0 && ok;
+  if (!ok) error = "cannot write " + name + " in the shots folder";
   return ok;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/bios/speaker.h"
 #include "platform/host/host_input.h"
@@ -181,6 +182,27 @@ class Window {
     bool had_window = window_ != nullptr;
     destroy_window();
     if (had_window) SDL_Quit();
+  }
+
+  // The first program has ended by itself: its last screen stays up, the status in the
+  // title, until a key, a click or the window's close (whatever was down already, or
+  // repeats, does not count).
+  void hold(int status) {
+    if (!window_) return;
+    std::string caption = title() + ": ended, status " + std::to_string(status);
+    SDL_SetWindowTitle(window_, caption.c_str());
+    force_draw_ = true;
+    draw();
+    for (;;) {
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, 100)) {
+        if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat) || e.type == SDL_MOUSEBUTTONDOWN) return;
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+          force_draw_ = true;
+      }
+      draw();
+    }
   }
 
   // The machine's present hook: take host events often, draw at 60 Hz while the picture
@@ -484,6 +506,7 @@ bool start_window(Machine& m, std::string& error) {
   auto window = std::make_shared<Window>(m);
   if (!window->open(error)) return false;
   m.on_present = [window] { window->present(); };
+  m.on_hold = [window](int status) { window->hold(status); };
   m.on_end = [window] { window->close(); };
   return true;
 }

@@ -3,8 +3,10 @@
 // first process of the machine and is driven by the machine's present hook.
 //
 // Closing the window ends the machine with status 0 (the user switched it off, which is an
-// ordinary end, not a failure). Presenting never waits for vsync, so the machine's clock and
-// the program's pace never depend on the host display.
+// ordinary end, not a failure). When the first program ends by itself, its last screen
+// stays up with the status in the title until a key, a click or the close (VPC_HOLD=0: the
+// window closes at once). Presenting never waits for vsync, so the machine's clock and the
+// program's pace never depend on the host display.
 #pragma once
 #include <string>
 

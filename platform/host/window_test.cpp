@@ -29,7 +29,7 @@ bool have(const char* tool) { return std::system((std::string("command -v ") + t
 // columns and 3.6 to each of its lines.
 constexpr const char* kScenario = R"(#!/bin/sh
 out=$1; probe=$2
-VPC_DISPLAY=window VPC_MACHINE=vga "$probe" > "$out/probe.txt" 2> "$out/probe.err" &
+VPC_HOLD=0 VPC_DISPLAY=window VPC_MACHINE=vga "$probe" > "$out/probe.txt" 2> "$out/probe.err" &
 pid=$!
 i=0
 while ! grep -q ready "$out/probe.txt" 2>/dev/null; do
@@ -132,7 +132,7 @@ TEST(Window, TheSpeakerSoundsAsASquareWave) {
   fs::create_directories(out);
   std::string audio = (out / "audio.raw").string();
   std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio +
-                        " VPC_DISPLAY=window PROBE_MODE=beep timeout 60 " + xvfb_run() +
+                        " VPC_HOLD=0 VPC_DISPLAY=window PROBE_MODE=beep timeout 60 " + xvfb_run() +
                         probe + " > " + (out / "probe.txt").string() + " 2>&1";
   int status = std::system(command.c_str());
   EXPECT_EQ(status, 0) << testing::read_file((out / "probe.txt").string());

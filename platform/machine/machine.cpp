@@ -1,9 +1,13 @@
 #include "platform/machine/machine.h"
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +15,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
 
 namespace pc {
 
@@ -31,8 +36,20 @@ constexpr uint64_t kPollSlack = 2;
 constexpr uint32_t kPollCostClocks = 24;  // ~20 us: one key test or mouse read
 constexpr uint64_t kInputGraceClocks = kPitHz / 2;
 constexpr uint64_t kRealtimeSliceClocks = kPitHz / 500;  // 2 ms
+// Reads of one port in a row, with nothing else done between them, before a loop that only
+// polls a port that follows the clock is fast-forwarded to the next change of its value.
+constexpr uint32_t kRepeatedReadsBeforeSkip = 4;
+constexpr uint64_t kBusUnitsPerClock = 1000000000;  // bus time is kept in ns x kPitHz
+constexpr uint32_t kConventionalLimit = 0xA0000;     // 640 KB
+constexpr uint64_t kBusUnitsPerSafePoint = 100000 * uint64_t(kPitHz);  // 100 us of bus time
 
-Machine* g_current = nullptr;
+// Conversions between host nanoseconds and PIT clocks that do not overflow in a long
+// session (a plain product of the two would after some four hours).
+constexpr uint64_t kNsPerSecond = 1000000000;
+uint64_t clocks_from_ns(uint64_t ns) { return ns / kNsPerSecond * kPitHz + ns % kNsPerSecond * kPitHz / kNsPerSecond; }
+int64_t ns_from_clocks(uint64_t clocks) {
+  return int64_t(clocks / kPitHz * kNsPerSecond + clocks % kPitHz * kNsPerSecond / kPitHz);
+}
 
 int64_t monotonic_ns() {
   timespec ts{};
@@ -53,12 +70,7 @@ void sleep_ns(int64_t ns) {
 
 }  // namespace
 
-Machine& Machine::current() {
-  if (!g_current) fatal("no machine in this process");
-  return *g_current;
-}
-
-bool Machine::has_current() { return g_current != nullptr; }
+Machine& Machine::no_machine() { fatal("no machine in this process"); }
 
 std::unique_ptr<Machine> Machine::boot(const Profile& profile) {
   std::unique_ptr<Machine> m(new Machine());
@@ -85,18 +97,25 @@ std::unique_ptr<Machine> Machine::boot(const Profile& profile) {
 std::unique_ptr<Machine> Machine::join(int fd) {
   std::unique_ptr<Machine> m(new Machine());
   m->fd_ = fd;
+  // A mapping shorter than the machine would fault on the first access past its end.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) != kMappingBytes)
+    fatal("the machine to join is not a machine's memory");
   void* p = mmap(nullptr, kMappingBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (p == MAP_FAILED) fatal("cannot join the machine");
   m->base_ = static_cast<uint8_t*>(p);
   m->core_ = reinterpret_cast<CoreState*>(m->base_);
-  if (m->core_->magic != kMagic) fatal("the machine's memory is not a machine");
+  if (m->core_->magic != kMagic || m->core_->mapping_bytes != kMappingBytes)
+    fatal("the machine's memory is not a machine");
   m->serial_ = m->core_->next_serial++;
   m->bind();
   return m;
 }
 
 Machine::~Machine() {
-  if (g_current == this) g_current = nullptr;
+  kept_.clear();
+  if (current_ == this) current_ = nullptr;
+  write_trace_run();
   if (trace_) std::fclose(trace_);
   if (base_) munmap(base_, kMappingBytes);
   if (fresh_ && fd_ >= 0) close(fd_);  // a joining process keeps the descriptor it inherited
@@ -104,6 +123,8 @@ Machine::~Machine() {
 
 void Machine::bind() {
   memory_ = base_ + kMemoryOffset;
+  ram_bytes_ = std::min<uint32_t>(uint32_t(core_->profile.memory_kb) * 1024, kConventionalLimit);
+  if (!core_->profile.window) limit_clocks_ = uint64_t(core_->profile.limit_seconds) * kPitHz;
   pic_ = std::make_unique<Pic>(core_->pic);
   pit_ = std::make_unique<Pit>(core_->pit, *pic_, core_->now_clocks);
   bus_.attach(kPicCommandPort, kPicDataPort, pic_.get());
@@ -116,7 +137,7 @@ void Machine::bind() {
       if (std::FILE* f = std::fopen(core_->profile.trace, "w")) std::fclose(f);
     trace_ = std::fopen(core_->profile.trace, "a");
   }
-  g_current = this;
+  current_ = this;
 }
 
 void* Machine::record_bytes(const char* name, uint32_t size, uint32_t align, bool& created) {
@@ -144,31 +165,50 @@ void* Machine::record_bytes(const char* name, uint32_t size, uint32_t align, boo
 
 // ---- memory ----
 
-uint8_t Machine::read8(uint32_t address) {
-  address &= kAddressMask;
-  if (MemoryDevice* d = pages_[address >> 12]) return d->read8(address);
+uint8_t Machine::read8_mapped(uint32_t address) {
+  if (MemoryDevice* d = pages_[address >> 12]) {
+    uint8_t value = d->read8(address);
+    charge_bus(*d, 1);
+    return value;
+  }
   return memory_[address];
 }
 
-void Machine::write8(uint32_t address, uint8_t value) {
-  address &= kAddressMask;
-  if (MemoryDevice* d = pages_[address >> 12]) return d->write8(address, value);
+void Machine::write8_mapped(uint32_t address, uint8_t value) {
+  if (MemoryDevice* d = pages_[address >> 12]) {
+    d->write8(address, value);
+    return charge_bus(*d, 1);
+  }
   if (rom_pages_[address >> 12]) return;
   memory_[address] = value;
 }
 
+// Video memory accesses move the clock: once their time adds up, the access is a safe point,
+// so that a program that only draws still sees its interrupts and script events on time.
+void Machine::charge_bus(const MemoryDevice& d, uint32_t accesses) {
+  bus_units_ += uint64_t(d.access_ns()) * kPitHz * accesses;
+  if (bus_units_ >= kBusUnitsPerSafePoint) serve(0);
+}
+
 uint8_t* Machine::ram_view(uint32_t address, uint32_t count) {
   const uint64_t end = uint64_t(address) + count;
-  if (end > uint64_t(core_->profile.memory_kb) * 1024) return nullptr;
-  if (count == 0) return memory_ + address;
-  for (uint32_t page = address >> 12; page <= uint32_t((end - 1) >> 12); ++page)
-    if (pages_[page] || rom_pages_[page]) return nullptr;
+  if (end > ram_bytes_) return nullptr;
   return memory_ + address;
+}
+
+uint32_t Machine::same_owner_bytes(uint32_t address, uint32_t count) const {
+  uint32_t page = address >> 12;
+  uint32_t end = (page + 1) << 12;
+  while (end < kAddressSpaceBytes && end - address < count && pages_[end >> 12] == pages_[page] &&
+         rom_pages_[end >> 12] == rom_pages_[page])
+    end += 1u << 12;
+  return std::min(count, end - address);
 }
 
 void Machine::read_block(uint32_t address, void* out, uint32_t count) {
   auto* o = static_cast<uint8_t*>(out);
   address &= kAddressMask;
+  if (count == 0) return;
   if (const uint8_t* view = ram_view(address, count)) {
     std::memcpy(o, view, count);
     return;
@@ -177,17 +217,36 @@ void Machine::read_block(uint32_t address, void* out, uint32_t count) {
 }
 
 void Machine::write_block(uint32_t address, const void* data, uint32_t count) {
-  auto* d = static_cast<const uint8_t*>(data);
-  address &= kAddressMask;
-  if (uint8_t* view = ram_view(address, count)) {
-    std::memcpy(view, d, count);
-    return;
+  write_span(address, static_cast<const uint8_t*>(data), count);
+}
+
+void Machine::write_span(uint32_t address, const uint8_t* data, uint32_t count) {
+  store_span(address, data, 0, count);
+}
+
+void Machine::fill_span(uint32_t address, uint8_t value, uint32_t count) { store_span(address, nullptr, value, count); }
+
+void Machine::store_span(uint32_t address, const uint8_t* data, uint8_t value, uint32_t count) {
+  while (count > 0) {
+    address &= kAddressMask;
+    uint32_t n = same_owner_bytes(address, count);
+    if (MemoryDevice* d = pages_[address >> 12]) {
+      if (data) d->write_span(address, data, n);
+      else d->fill_span(address, value, n);
+      charge_bus(*d, n);
+    } else if (!rom_pages_[address >> 12]) {
+      if (data) std::memcpy(memory_ + address, data, n);
+      else std::memset(memory_ + address, value, n);
+    }
+    address += n;
+    if (data) data += n;
+    count -= n;
   }
-  for (uint32_t i = 0; i < count; ++i) write8(address + i, d[i]);
 }
 
 void Machine::map_memory(uint32_t first, uint32_t last, MemoryDevice* device) {
   for (uint32_t page = first >> 12; page <= (last >> 12) && page < pages_.size(); ++page) pages_[page] = device;
+  ram_bytes_ = std::min(ram_bytes_, first & ~0xFFFu);
 }
 
 void Machine::write_rom(uint32_t address, const void* data, uint32_t count) {
@@ -197,14 +256,16 @@ void Machine::write_rom(uint32_t address, const void* data, uint32_t count) {
 
 void Machine::mark_rom(uint32_t first, uint32_t last) {
   for (uint32_t page = first >> 12; page <= (last >> 12) && page < rom_pages_.size(); ++page) rom_pages_[page] = true;
+  ram_bytes_ = std::min(ram_bytes_, first & ~0xFFFu);
 }
 
 // ---- ports ----
 
 uint8_t Machine::in8(uint16_t port) {
   safe_point();
+  bool repeat = port == last_read_port_ && activity_ == activity_after_read_ + kWorkWeight;
   uint8_t value = bus_.in8(port);
-  if (trace_) trace("in %04x %02x", port, value);
+  port_read(port, value, false, repeat);
   return value;
 }
 
@@ -216,8 +277,9 @@ void Machine::out8(uint16_t port, uint8_t value) {
 
 uint16_t Machine::in16(uint16_t port) {
   safe_point();
+  bool repeat = port == last_read_port_ && activity_ == activity_after_read_ + kWorkWeight;
   uint16_t value = bus_.in16(port);
-  if (trace_) trace("in %04x %04x", port, value);
+  port_read(port, value, true, repeat);
   return value;
 }
 
@@ -225,6 +287,32 @@ void Machine::out16(uint16_t port, uint16_t value) {
   if (trace_) trace("out %04x %04x", port, value);
   bus_.out16(port, value);
   safe_point();
+}
+
+void Machine::port_read(uint16_t port, uint16_t value, bool word, bool repeat) {
+  if (trace_) {
+    TraceRun& run = trace_run_;
+    if (run.count && run.port == port && run.word == word) {
+      ++run.count;
+      run.last = value;
+    } else {
+      write_trace_run();
+      run = {1, port, word, value, core_->now_clocks};
+    }
+  }
+  PortDevice* d = bus_.device_at(port);
+  uint64_t change = d ? d->next_change_clocks(port) : kNever;
+  if (change != kNever) note_clock_read();
+  bool same_value = repeat && value == last_read_value_;
+  repeated_reads_ = repeat ? repeated_reads_ + 1 : 0;
+  last_read_port_ = port;
+  last_read_value_ = value;
+  activity_after_read_ = activity_;
+  // A loop that does nothing but read this port, and has just read the same value again,
+  // reads it on until it changes: let that time pass at once (interrupts and other events
+  // still come at their times). After a read that saw a change the loop may be over.
+  if (change != kNever && same_value && repeated_reads_ >= kRepeatedReadsBeforeSkip && change > core_->now_clocks)
+    wait_until(std::min(change, next_event()));
 }
 
 // ---- interrupts ----
@@ -265,6 +353,12 @@ FarPtr Machine::register_handler(InterruptHandler handler) {
   return at;
 }
 
+bool Machine::is_program_handler(FarPtr target) const {
+  constexpr uint32_t program_base = uint32_t(kProgramHandlerSegment) * 16;
+  uint32_t address = target.linear_address();
+  return address >= program_base && address < program_base + kProgramHandlerSlots * 4;
+}
+
 void Machine::dispatch(FarPtr target, Regs& regs) {
   uint32_t address = target.linear_address();
   constexpr uint32_t platform_base = uint32_t(kPlatformHandlerSegment) * 16 + kPlatformHandlerBase;
@@ -295,6 +389,8 @@ void Machine::interrupt(uint8_t n, Regs& regs) {
 }
 
 void Machine::call_interrupt_handler(FarPtr target, Regs& regs) {
+  // A program's handler chained from a hardware interrupt (a timer tick hook) keeps time.
+  if (delivering_depth_ > 0 && is_program_handler(target)) note_clock_read();
   bool saved_if = core_->interrupts_enabled;
   dispatch(target, regs);
   core_->interrupts_enabled = saved_if;
@@ -313,7 +409,9 @@ void Machine::deliver_interrupts() {
     ++delivering_depth_;
     Regs regs;
     core_->interrupts_enabled = false;
-    dispatch(vector(uint8_t(vector_number)), regs);
+    FarPtr target = vector(uint8_t(vector_number));
+    if (is_program_handler(target)) note_clock_read();  // the program hooks a hardware interrupt
+    dispatch(target, regs);
     core_->interrupts_enabled = true;
     --delivering_depth_;
   }
@@ -321,13 +419,38 @@ void Machine::deliver_interrupts() {
 
 // ---- time ----
 
-void Machine::update_clock(uint32_t cost_clocks) {
+uint64_t Machine::take_bus_clocks() {
+  uint64_t clocks = bus_units_ / kBusUnitsPerClock;
+  bus_units_ %= kBusUnitsPerClock;
+  return clocks;
+}
+
+void Machine::update_clock(uint64_t cost_clocks) {
   CoreState& c = *core_;
   if (c.realtime) {
-    uint64_t wall = uint64_t(monotonic_ns() - c.wall_origin_ns) * kPitHz / 1000000000;
+    uint64_t wall = clocks_from_ns(uint64_t(monotonic_ns() - c.wall_origin_ns));
     c.now_clocks = std::max(c.now_clocks + cost_clocks, wall);
   } else {
     c.now_clocks += cost_clocks;
+    if (c.now_clocks > limit_clocks_) {
+      std::string why = "the run went on past VPC_LIMIT (" + std::to_string(c.profile.limit_seconds) +
+                        " virtual seconds)";
+      end_machine(124, why.c_str());
+    }
+  }
+}
+
+// In a window the clock follows the wall clock; work that costs more virtual time than it
+// takes on the host (drawing into video memory) must not let it run ahead, or drawing would
+// not take its visible time. Sleep until the wall clock has caught up, showing the screen.
+void Machine::keep_behind_wall_clock() {
+  CoreState& c = *core_;
+  for (;;) {
+    int64_t wall_ns = monotonic_ns() - c.wall_origin_ns;
+    int64_t now_ns = ns_from_clocks(c.now_clocks);
+    if (now_ns - wall_ns <= ns_from_clocks(kRealtimeLeadClocks)) return;
+    sleep_ns(std::min<int64_t>(now_ns - wall_ns, 4000000));
+    present_if_due();
   }
 }
 
@@ -351,8 +474,9 @@ void Machine::present_if_due() {
   on_present();
 }
 
-void Machine::serve(uint32_t cost_clocks) {
-  update_clock(cost_clocks);
+void Machine::serve(uint64_t cost_clocks) {
+  update_clock(cost_clocks + take_bus_clocks());
+  if (core_->realtime) keep_behind_wall_clock();
   run_devices();
   deliver_interrupts();
   present_if_due();
@@ -372,10 +496,10 @@ void Machine::wait_until(uint64_t target_clocks) {
   if (c.realtime) {
     // Sleep in short slices so that the window stays live.
     uint64_t until = std::min(target_clocks, c.now_clocks + kRealtimeSliceClocks);
-    int64_t until_ns = c.wall_origin_ns + int64_t(until * 1000000000 / kPitHz);
+    int64_t until_ns = c.wall_origin_ns + ns_from_clocks(until);
     sleep_ns(until_ns - monotonic_ns());
   } else if (target_clocks > c.now_clocks) {
-    c.now_clocks = target_clocks;
+    c.now_clocks = std::min(target_clocks, limit_clocks_ == kNever ? kNever : limit_clocks_ + 1);
   }
   serve(0);
 }
@@ -395,14 +519,21 @@ void Machine::idle(IdleReason reason) {
     c.input_waiting = true;
     c.input_wait_since = c.now_clocks;
   }
-  if (c.input_exhausted && c.now_clocks - c.input_wait_since >= kInputGraceClocks)
-    end_machine(124, "the script is used up and the program waits for input");
-  if (polls_in_a_row_ < kPollsBeforeIdle) {
+  // Waiting for input alone once nothing more can come ends the run; a program that also
+  // watched the clock lately is waiting for a deadline and runs on to it.
+  bool grace_over = c.input_exhausted && c.now_clocks - c.input_wait_since >= kInputGraceClocks;
+  bool watches_clock = c.clock_read && c.now_clocks - c.clock_read_at < kInputGraceClocks;
+  if (grace_over && !watches_clock) end_machine(124, "the script is used up and the program waits for input");
+  // A program that watches the clock sees every step: after a jump to the next event it
+  // reads the clock again before the next jump.
+  bool may_jump = !watches_clock || c.clock_read_at >= last_poll_jump_clocks_;
+  if (polls_in_a_row_ < kPollsBeforeIdle || !may_jump) {
     serve(kPollCostClocks);
   } else {
     uint64_t target = next_event();
-    if (c.input_exhausted) target = std::min(target, c.input_wait_since + kInputGraceClocks);
+    if (c.input_exhausted && !grace_over) target = std::min(target, c.input_wait_since + kInputGraceClocks);
     wait_until(std::max(target, c.now_clocks + 1));
+    last_poll_jump_clocks_ = c.now_clocks;
   }
   activity_at_last_poll_ = activity_;
 }
@@ -422,12 +553,16 @@ int Machine::run_child(const std::string& program, const std::vector<std::string
                        const std::vector<std::string>& env) {
   std::string path = std::string(core_->profile.bin_dir) + "/" + program;
   if (access(path.c_str(), X_OK) != 0) return -1;
+  flush_trace();
   std::fflush(nullptr);
   std::cout.flush();
   std::cerr.flush();
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    // The child goes when its parent goes (a run killed at its time-out leaves nothing behind).
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) std::_Exit(127);
     setenv("VPC_JOIN", std::to_string(fd_).c_str(), 1);
     for (const std::string& e : env) {
       auto eq = e.find('=');
@@ -456,8 +591,17 @@ int Machine::run_child(const std::string& program, const std::vector<std::string
 }
 
 void Machine::end_process(int status) {
-  if (is_root_process()) end_machine(status);
-  if (trace_) std::fflush(trace_);
+  if (is_root_process()) {
+    if (on_hold && core_->profile.window && core_->profile.hold && !core_->ending) {
+      // The first program ended by itself: the end actions, then its last screen stays up.
+      flush_trace();
+      if (on_ending) std::exchange(on_ending, nullptr)();
+      auto hold = std::move(on_hold);
+      hold(status);
+    }
+    end_machine(status);
+  }
+  flush_trace();
   std::fflush(nullptr);
   std::cout.flush();
   std::_Exit(status & 0xFF);
@@ -472,7 +616,8 @@ void Machine::end_machine(int status, const char* why) {
   std::cout.flush();
   if (first && why) std::fprintf(stderr, "vpc: %s (status %d)\n", why, status);
   if (first && trace_) trace("exit %04x", unsigned(status));
-  if (trace_) std::fflush(trace_);
+  flush_trace();
+  if (on_ending) std::exchange(on_ending, nullptr)();
   if (is_root_process() && on_end) {
     auto hook = std::move(on_end);
     hook();
@@ -483,14 +628,42 @@ void Machine::end_machine(int status, const char* why) {
 
 // ---- trace ----
 
+void Machine::trace_line_at(uint64_t clocks, const char* format, va_list args) {
+  std::fprintf(trace_, "%.6f ", seconds_from_clocks(clocks));
+  std::vfprintf(trace_, format, args);
+  std::fputc('\n', trace_);
+}
+
 void Machine::trace(const char* format, ...) {
   if (!trace_) return;
-  std::fprintf(trace_, "%.6f ", now_seconds());
+  write_trace_run();
   va_list args;
   va_start(args, format);
-  std::vfprintf(trace_, format, args);
+  trace_line_at(core_->now_clocks, format, args);
   va_end(args);
-  std::fputc('\n', trace_);
+}
+
+// A run of one read is an ordinary line; a longer one gives its count and the last value.
+void Machine::write_trace_run() {
+  TraceRun& run = trace_run_;
+  if (!trace_ || run.count == 0) return;
+  uint32_t count = run.count;
+  run.count = 0;
+  const char* single = run.word ? "in %04x %04x" : "in %04x %02x";
+  const char* repeated = run.word ? "in %04x x%x last %04x" : "in %04x x%x last %02x";
+  auto line = [&](const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    trace_line_at(run.first_clocks, format, args);
+    va_end(args);
+  };
+  if (count == 1) line(single, run.port, run.last);
+  else line(repeated, run.port, count, run.last);
+}
+
+void Machine::flush_trace() {
+  write_trace_run();
+  if (trace_) std::fflush(trace_);
 }
 
 }  // namespace pc

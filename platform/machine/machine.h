@@ -30,6 +30,9 @@ inline constexpr uint32_t kPortCostClocks = 1;
 inline constexpr uint32_t kInterruptCostClocks = 12;
 inline constexpr uint64_t clocks_from_ms(uint64_t ms) { return ms * kPitHz / 1000; }
 inline constexpr double seconds_from_clocks(uint64_t clocks) { return double(clocks) / kPitHz; }
+// In a window the machine sleeps when its clock is ahead of the wall clock by more than one
+// frame of a 60 Hz display.
+inline constexpr uint64_t kRealtimeLeadClocks = kPitHz / 60;
 
 // Where native handlers live in the address space. Each entry point is 4 bytes of ROM
 // holding IRET, so a program that looks at a vector sees an ordinary far address.
@@ -78,10 +81,13 @@ struct CoreState {
   bool ending = false;             // the machine is ending with end_status
   int32_t end_status = 0;
   // Input idling: the machine ends (status 124) once the input is used up and a program has
-  // only waited for input for a while.
+  // only waited for input for a while, unless it also watches the clock (then it waits for a
+  // deadline and is fast-forwarded to it).
   bool input_exhausted = false;
   bool input_waiting = false;
   uint64_t input_wait_since = 0;
+  bool clock_read = false;         // a program has read the time (see note_clock_read)
+  uint64_t clock_read_at = 0;      // when it did last
   // Named records of the other modules in the mapping.
   struct Record {
     char name[32];
@@ -102,8 +108,8 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   // The machine of this process (set by boot/join; the one piece of process-wide state).
-  static Machine& current();
-  static bool has_current();
+  static Machine& current() { return current_ ? *current_ : no_machine(); }
+  static bool has_current() { return current_ != nullptr; }
 
   bool fresh() const { return fresh_; }  // booted here (records are new) rather than joined
   int mapping_fd() const { return fd_; }
@@ -123,15 +129,38 @@ class Machine {
 
   // ---- memory ----
   uint8_t* memory() { return memory_; }  // the raw 1 MB (RAM, ROM, and the bytes behind devices)
-  uint8_t read8(uint32_t address);
-  void write8(uint32_t address, uint8_t value);
+  // Conventional memory is read and written straight; other addresses go to the device that
+  // answers them (charging its bus time) or to ROM, which ignores writes.
+  uint8_t read8(uint32_t address) {
+    address &= kAddressMask;
+    return address < ram_bytes_ ? memory_[address] : read8_mapped(address);
+  }
+  void write8(uint32_t address, uint8_t value) {
+    address &= kAddressMask;
+    if (address < ram_bytes_) memory_[address] = value;
+    else write8_mapped(address, value);
+  }
   uint16_t read16(uint32_t address) { return uint16_t(read8(address) | read8((address + 1) & kAddressMask) << 8); }
   void write16(uint32_t address, uint16_t value) {
     write8(address, uint8_t(value));
     write8((address + 1) & kAddressMask, uint8_t(value >> 8));
   }
+  // `count` bytes from `address` up, wrapping at 1 MB: one copy where the span is plain RAM,
+  // else byte by byte (read) or as a span (write).
   void read_block(uint32_t address, void* out, uint32_t count);
   void write_block(uint32_t address, const void* data, uint32_t count);
+  // Span writes and fills: the same as `count` consecutive write8 calls from `address` up
+  // (wrapping at 1 MB), done in one move per device: plain RAM is copied, a device takes the
+  // part of the span it answers through its span method (video memory: the adapter's fast
+  // path where its register state allows one), ROM ignores its part. Each byte that reaches
+  // a device is charged the device's bus time, as a byte write is. Decoders use these to
+  // put runs and rows into video memory without a call per byte.
+  //
+  // Bus time gathered by device accesses goes onto the clock at the next safe point; an
+  // access that brings it to 100 us is a safe point itself (interrupts may be delivered
+  // there, as between any two instructions of a real program).
+  void write_span(uint32_t address, const uint8_t* data, uint32_t count);
+  void fill_span(uint32_t address, uint8_t value, uint32_t count);
   // A checked host view of plain RAM: the host address of [address, address + count) when
   // the whole span is conventional memory (no device, no ROM, no wrap at 1 MB), else null.
   // Hot loops work through it instead of a call per byte; the pointer stays valid for the
@@ -171,6 +200,13 @@ class Machine {
   Pit& pit() { return *pit_; }
 
   // ---- time ----
+  // What a program reads of the time: INT 1Ah, a timer count, a status bit that follows the
+  // beam. A program whose own handler runs at interrupt level watches the clock as well. A
+  // program that waits for input and watches the clock is waiting for a deadline.
+  void note_clock_read() {
+    core_->clock_read = true;
+    core_->clock_read_at = core_->now_clocks;
+  }
   uint64_t now() const { return core_->now_clocks; }
   double now_seconds() const { return seconds_from_clocks(core_->now_clocks); }
   void add_timed(TimedDevice* device) { timed_.push_back(device); }
@@ -189,7 +225,8 @@ class Machine {
   // host exit status (or -1 when it could not be started). `env` adds NAME=VALUE entries.
   int run_child(const std::string& program, const std::vector<std::string>& args,
                 const std::vector<std::string>& env);
-  // Ends this process with `status`: the whole machine when it is the first program.
+  // Ends this process with `status`: the whole machine when it is the first program (which
+  // then has ended by itself).
   [[noreturn]] void end_process(int status);
   // Ends the whole machine, whichever process runs.
   [[noreturn]] void end_machine(int status, const char* why = nullptr);
@@ -197,31 +234,69 @@ class Machine {
 
   // Hooks of the host layer.
   std::function<void()> on_present;   // called often in a window, to show the screen
+  // Called once as the machine ends, in the process that ends it, whatever ends it, before
+  // anything is closed (the script's end actions).
+  std::function<void()> on_ending;
+  // Called in the root process when the first program has ended by itself, before on_end:
+  // the window keeps the last screen up until the user dismisses it.
+  std::function<void(int status)> on_hold;
   std::function<void()> on_end;       // called once in the root process before it exits
 
+  // Keeps a device object of this process alive as long as the machine object.
+  template <class T>
+  T* keep(std::unique_ptr<T> object) {
+    T* p = object.get();
+    kept_.push_back(std::shared_ptr<void>(std::move(object)));
+    return p;
+  }
+
   // ---- trace ----
+  // One line per event; a run of reads of one port with nothing traced between them is one
+  // line: "<first time> in <port> x<count> last <value>" (count in hexadecimal).
   bool tracing() const { return trace_ != nullptr; }
   void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void flush_trace();
 
  private:
   Machine() = default;
+  [[noreturn]] static Machine& no_machine();
   void bind();
   void* record_bytes(const char* name, uint32_t size, uint32_t align, bool& created);
+  uint8_t read8_mapped(uint32_t address);
+  void write8_mapped(uint32_t address, uint8_t value);
+  // The pages from `address` on that share its device (or its RAM or ROM), up to `count` bytes.
+  uint32_t same_owner_bytes(uint32_t address, uint32_t count) const;
+  // A span write of `data`, or (no data) a fill with `value`, a part per owner of the pages.
+  void store_span(uint32_t address, const uint8_t* data, uint8_t value, uint32_t count);
+  void charge_bus(const MemoryDevice& d, uint32_t accesses);
+  uint64_t take_bus_clocks();
+  bool is_program_handler(FarPtr target) const;
   void dispatch(FarPtr target, Regs& regs);
   void deliver_interrupts();
-  void update_clock(uint32_t cost_clocks);
+  void update_clock(uint64_t cost_clocks);
+  void keep_behind_wall_clock();
   void run_devices();
   uint64_t next_event() const;
   void present_if_due();
-  // Move the clock on by `cost_clocks`, bring devices up to it, deliver interrupts, present.
-  void serve(uint32_t cost_clocks);
+  // Move the clock on by `cost_clocks` and the bus time gathered since, bring devices up to
+  // it, deliver interrupts, present.
+  void serve(uint64_t cost_clocks);
   void wait_until(uint64_t target_clocks);
+  // A read of `port` has been served: trace it, and fast-forward a loop that only polls a
+  // port whose value follows the clock.
+  void port_read(uint16_t port, uint16_t value, bool word, bool repeat);
+  void write_trace_run();
+  void trace_line_at(uint64_t clocks, const char* format, va_list args);
 
+  static inline Machine* current_ = nullptr;
   int fd_ = -1;
   bool fresh_ = false;
   uint8_t* base_ = nullptr;
   CoreState* core_ = nullptr;
   uint8_t* memory_ = nullptr;
+  uint32_t ram_bytes_ = 0;                      // conventional memory: no device, no ROM
+  uint64_t bus_units_ = 0;                      // bus time not yet on the clock, ns x kPitHz
+  uint64_t limit_clocks_ = kNever;              // VPC_LIMIT, headless
   uint32_t serial_ = 0;
   Bus bus_;
   std::array<MemoryDevice*, 256> pages_{};      // 4 KB pages
@@ -236,7 +311,22 @@ class Machine {
   uint64_t activity_ = 0;               // work done, weighted (see idle)
   uint64_t activity_at_last_poll_ = 0;
   uint32_t polls_in_a_row_ = 0;
+  uint64_t last_poll_jump_clocks_ = 0;          // an empty input poll last fast-forwarded
+  // The last port read, its value and the activity after it: a read of the same port with
+  // no activity between is a repeat (a poll loop).
+  uint16_t last_read_port_ = 0;
+  uint16_t last_read_value_ = 0;
+  uint64_t activity_after_read_ = 0;
+  uint32_t repeated_reads_ = 0;
+  struct TraceRun {
+    uint32_t count = 0;           // 0: no run open
+    uint16_t port = 0;
+    bool word = false;
+    uint16_t last = 0;
+    uint64_t first_clocks = 0;
+  } trace_run_;
   int64_t last_present_ns_ = 0;
+  std::vector<std::shared_ptr<void>> kept_;     // last: freed first, before what they use
 };
 
 }  // namespace pc

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 #include "platform/machine/cpu.h"
 
 namespace pc {
@@ -233,6 +236,130 @@ TEST(SharedRecords, SurviveAJoin) {
   auto joined = Machine::join(m->mapping_fd());
   EXPECT_FALSE(joined->fresh());
   EXPECT_EQ(joined->record<Thing>("thing").value, 7u);
+}
+
+// Video-memory-like test device: each byte costs 1 us; it counts its calls.
+class CountingMemory : public MemoryDevice {
+ public:
+  CountingMemory() : MemoryDevice(1000) {}
+  uint8_t read8(uint32_t address) override { return bytes[address & 0xFFF]; }
+  void write8(uint32_t address, uint8_t value) override {
+    ++byte_writes;
+    bytes[address & 0xFFF] = value;
+  }
+  void write_span(uint32_t address, const uint8_t* data, uint32_t count) override {
+    ++span_calls;
+    for (uint32_t i = 0; i < count; ++i) bytes[(address + i) & 0xFFF] = data[i];
+  }
+  uint8_t bytes[0x1000] = {};
+  int byte_writes = 0, span_calls = 0;
+};
+
+TEST(Memory, SpansSplitAtDevicesRomAndTheEndOfTheAddressSpace) {
+  auto m = headless_machine();
+  CountingMemory video;
+  m->map_memory(0xA0000, 0xA0FFF, &video);
+  const uint8_t data[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  m->write_span(0x9FFF8, data, 16);
+  EXPECT_EQ(m->read8(0x9FFF8), 1);
+  EXPECT_EQ(m->read8(0x9FFFF), 8);
+  EXPECT_EQ(video.span_calls, 1);  // the device's part in one call
+  EXPECT_EQ(video.bytes[0], 9);
+  EXPECT_EQ(video.bytes[7], 16);
+  // ROM keeps its bytes; the span wraps at 1 MB to plain RAM.
+  uint8_t rom_before = m->read8(0xFFFFE);
+  m->fill_span(0xFFFFE, 0x5A, 4);
+  EXPECT_EQ(m->read8(0xFFFFE), rom_before);
+  EXPECT_EQ(m->read8(0x00000), 0x5A);
+  EXPECT_EQ(m->read8(0x00001), 0x5A);
+  EXPECT_EQ(video.byte_writes, 0);
+  // Blocks read and written through the same rules, also empty ones.
+  uint8_t back[16] = {};
+  m->read_block(0x9FFF8, back, 16);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 16), std::vector<uint8_t>(data, data + 16));
+  m->read_block(0x1000, nullptr, 0);
+  m->write_block(0x1000, nullptr, 0);
+}
+
+TEST(Memory, DeviceAccessesCostBusTime) {
+  auto m = headless_machine();
+  CountingMemory video;
+  m->map_memory(0xA0000, 0xA0FFF, &video);
+  uint64_t start = m->now();
+  const std::vector<uint8_t> row(50, 7);
+  m->write_span(0xA0000, row.data(), 50);  // 50 us, gathered
+  m->fill_span(0xA0100, 1, 20);             // 20 us
+  for (int i = 0; i < 20; ++i) m->read8(0xA0000 + uint32_t(i));  // 20 us
+  EXPECT_EQ(m->now(), start);              // not yet on the clock
+  m->safe_point(0);
+  EXPECT_EQ(m->now() - start, 9 * kPitHz / 100000);  // 90 us
+  // Plain RAM costs nothing.
+  m->fill_span(0x2000, 0, 4096);
+  m->safe_point(0);
+  EXPECT_EQ(m->now() - start, 9 * kPitHz / 100000);
+  // A program that only draws still lets time pass: its accesses become safe points.
+  uint64_t before = m->now();
+  for (int i = 0; i < 100000; ++i) m->write8(0xA0000 + uint32_t(i & 0xFFF), 1);
+  EXPECT_GE(m->now() - before, clocks_from_ms(100) - kPitHz / 10000);
+}
+
+// In a window the clock follows the wall clock: drawing that costs 100 ms of bus time takes
+// (nearly) that long on the host too, however fast the host is.
+TEST(Memory, InAWindowDrawingTakesItsBusTimeOnTheWallClock) {
+  Profile profile;
+  profile.window = true;  // the clock of a window; no window is opened here
+  auto m = Machine::boot(profile);
+  CountingMemory video;
+  m->map_memory(0xA0000, 0xA0FFF, &video);
+  auto start = std::chrono::steady_clock::now();
+  uint64_t clock_start = m->now();
+  const std::vector<uint8_t> row(1000, 3);
+  for (int i = 0; i < 100; ++i) m->write_span(0xA0000, row.data(), 1000);
+  m->safe_point(0);
+  double wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(m->now() - clock_start, clocks_from_ms(100));
+  EXPECT_GE(wall_ms, 100.0 - 1000.0 / 60 - 1);  // at most a frame ahead
+}
+
+// A status port that changes every 1000 clocks from clock 0: bit 0 is the half-period.
+class SquareStatus : public PortDevice {
+ public:
+  explicit SquareStatus(const Machine& m) : m_(m) {}
+  uint8_t in8(uint16_t) override {
+    ++reads;
+    return uint8_t(m_.now() / 1000 & 1);
+  }
+  void out8(uint16_t, uint8_t) override {}
+  uint64_t next_change_clocks(uint16_t) const override { return (m_.now() / 1000 + 1) * 1000; }
+  const Machine& m_;
+  int reads = 0;
+};
+
+TEST(Ports, AStatusPollIsFastForwardedToTheNextChange) {
+  auto run = [](uint64_t& end_clocks, int& reads) {
+    auto m = headless_machine();
+    SquareStatus status(*m);
+    m->bus().attach(0x300, 0x300, &status);
+    out8(kPitControlPort, 0x30);  // no timer interrupts to stop at
+    int changes = 0;
+    for (uint8_t last = in8(0x300); changes < 20;) {
+      uint8_t v = in8(0x300);
+      changes += v != last;
+      last = v;
+    }
+    end_clocks = m->now();
+    reads = status.reads;
+  };
+  uint64_t end = 0, again = 0;
+  int reads = 0, reads_again = 0;
+  run(end, reads);
+  run(again, reads_again);
+  EXPECT_EQ(end, again);  // deterministic
+  EXPECT_EQ(reads, reads_again);
+  EXPECT_GE(end, 20000u);
+  EXPECT_LT(end, 20000u + 20);  // each change read within a few clocks of its time
+  EXPECT_LT(reads, 20 * 8);     // not one read per clock
+  // A read that sees a change is never followed by a jump: the loop may end there.
 }
 
 }  // namespace

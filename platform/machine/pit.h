@@ -49,6 +49,10 @@ class Pit : public PortDevice, public TimedDevice {
 
   uint8_t in8(uint16_t port) override;
   void out8(uint16_t port, uint8_t value) override;
+  // A running count changes with every clock.
+  uint64_t next_change_clocks(uint16_t port) const override {
+    return port < kPitControlPort && r_.channel[port - kPitChannel0Port].counting ? now_ : kNever;
+  }
   uint64_t next_event_clocks() const override { return r_.next_irq0_clocks; }
   void advance_to(uint64_t now_clocks) override;
 

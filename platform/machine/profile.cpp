@@ -12,6 +12,8 @@ namespace pc {
 
 namespace {
 
+constexpr long kMaxLimitSeconds = 1000000;  // the latest time a script line may name
+
 struct CardName {
   const char* name;
   DisplayCard card;
@@ -201,6 +203,23 @@ bool profile_from_environment(Profile& profile, std::string& error) {
       error = std::string("VPC_DISPLAY must be window or none, not '") + d + "'";
       return false;
     }
+  }
+  if (const char* hold = std::getenv("VPC_HOLD"); hold && *hold) {
+    if (std::strcmp(hold, "0") != 0 && std::strcmp(hold, "1") != 0) {
+      error = std::string("VPC_HOLD must be 0 or 1, not '") + hold + "'";
+      return false;
+    }
+    profile.hold = hold[0] == '1';
+  }
+  if (const char* limit = std::getenv("VPC_LIMIT"); limit && *limit) {
+    char* end = nullptr;
+    long value = std::strtol(limit, &end, 10);
+    if (*end || value < 1 || value > kMaxLimitSeconds) {
+      error = std::string("VPC_LIMIT must be 1 to ") + std::to_string(kMaxLimitSeconds) + " (virtual seconds), not '" +
+              limit + "'";
+      return false;
+    }
+    profile.limit_seconds = uint32_t(value);
   }
   if (const char* c = std::getenv("VPC_COMSPEC")) {
     profile.comspec_set = *c != 0;

@@ -48,6 +48,8 @@ struct Profile {
   int64_t disk_free_bytes = -1;      // VPC_DISK_FREE: free space of drive C:; -1 = no limit
   bool mouse = true;
   bool window = false;               // present in an SDL window (else headless)
+  bool hold = true;                  // VPC_HOLD: the window keeps the last screen of the run
+  uint32_t limit_seconds = 3600;     // VPC_LIMIT: virtual seconds a headless run may take
   bool comspec_set = true;
   char comspec[128] = "C:\\COMMAND.COM";
   char drive_c[1024] = {};           // absolute host directory

@@ -47,6 +47,9 @@ TEST(Profile, BadSettingsAreRefusedWithAMessage) {
       {"VPC_SCRIPT", "/no/such/script", "VPC_SCRIPT is not a readable file"},
       {"VPC_TRACE", "/tmp", "VPC_TRACE must name a file"},
       {"VPC_TRACE", "/no/such/folder/trace.txt", "VPC_TRACE must name a file"},
+      {"VPC_LIMIT", "0", "VPC_LIMIT must be"},
+      {"VPC_LIMIT", "10s", "VPC_LIMIT must be"},
+      {"VPC_HOLD", "yes", "VPC_HOLD must be 0 or 1"},
   };
   for (const Case& c : cases) {
     ScopedEnv env(std::vector<std::pair<const char*, const char*>>{{c.name, c.value}});
@@ -66,6 +69,8 @@ TEST(Profile, GoodSettingsAreTaken) {
                  {"VPC_DISPLAY", "none"},
                  {"VPC_DRIVE_C", "/tmp"},
                  {"VPC_COMSPEC", ""},
+                 {"VPC_LIMIT", "90"},
+                 {"VPC_HOLD", "0"},
                  {"VPC_TRACE", "/tmp/vpc-profile-trace.txt"}});
   Profile profile;
   std::string error;
@@ -79,6 +84,8 @@ TEST(Profile, GoodSettingsAreTaken) {
   EXPECT_STREQ(profile.drive_c, "/tmp");
   EXPECT_FALSE(profile.comspec_set);
   EXPECT_STREQ(profile.trace, "/tmp/vpc-profile-trace.txt");
+  EXPECT_EQ(profile.limit_seconds, 90u);
+  EXPECT_FALSE(profile.hold);
 }
 
 TEST(Profile, EveryMachineHasItsCardsAndItsUsualProcessor) {

@@ -35,6 +35,13 @@ struct MouseRegs {
   int16_t mickeys_per_8_y = kDefaultMickeysPer8Y;
   int32_t mickeys_x = 0, mickeys_y = 0;   // motion since the last function 0Bh
   bool changed = false;             // moved or a button changed since the last function 03h
+  // A press and its release may come between two polls (a click of no length). The press
+  // stays reported until the program has seen it: function 03h returned it, or function 05h
+  // counted it for that button; its release waits meanwhile, and moves wait behind it.
+  uint8_t unseen_presses = 0;       // button bits pressed and not yet seen
+  uint8_t held_releases = 0;        // button bits whose release waits
+  bool move_held = false;
+  int16_t held_x = 0, held_y = 0;   // where the mouse went meanwhile (last move)
   uint16_t text_cursor_type = 0;    // function 0Ah, kept for the asking
   uint16_t text_screen_mask = 0xFFFF, text_cursor_mask = 0x7700;
 };
@@ -125,6 +132,10 @@ void reset_driver(Machine& m, MouseRegs& r) {
   r.x = int16_t(g.width / 2);
   r.y = int16_t(g.height / 2);
   r.cursor_level = -1;
+  // Releases that waited for an unseen press are given now (the buttons are up).
+  r.buttons = uint8_t(r.buttons & ~r.held_releases);
+  r.unseen_presses = r.held_releases = 0;
+  r.move_held = false;
   for (int b = 0; b < kButtons; ++b) {
     r.presses[b] = r.releases[b] = 0;
     r.press_x[b] = r.press_y[b] = r.release_x[b] = r.release_y[b] = 0;
@@ -154,6 +165,54 @@ void report_button_events(Machine& m, MouseRegs& r, Regs& regs, uint16_t* counts
   counts[button] = 0;
 }
 
+void apply_move(Machine& m, MouseRegs& r, int x, int y) {
+  follow_mode(m, r);
+  int16_t nx = int16_t(std::clamp(x, int(r.min_x), int(r.max_x)));
+  int16_t ny = int16_t(std::clamp(y, int(r.min_y), int(r.max_y)));
+  if (nx == r.x && ny == r.y) return;
+  r.mickeys_x += (nx - r.x) * r.mickeys_per_8_x / 8;
+  r.mickeys_y += (ny - r.y) * r.mickeys_per_8_y / 8;
+  r.x = nx;
+  r.y = ny;
+  r.changed = true;
+  m.input_arrived();
+}
+
+void apply_button(Machine& m, MouseRegs& r, int b, bool down) {
+  ModeGeometry g = follow_mode(m, r);
+  uint8_t bit = uint8_t(1u << b);
+  if (bool(r.buttons & bit) == down) return;
+  r.buttons = uint8_t(down ? r.buttons | bit : r.buttons & ~bit);
+  if (down) {
+    if (r.presses[b] != 0xFFFF) ++r.presses[b];
+    r.press_x[b] = int16_t(reported_x(r, g));
+    r.press_y[b] = int16_t(reported_y(r, g));
+    r.unseen_presses |= bit;
+  } else {
+    if (r.releases[b] != 0xFFFF) ++r.releases[b];
+    r.release_x[b] = int16_t(reported_x(r, g));
+    r.release_y[b] = int16_t(reported_y(r, g));
+  }
+  r.changed = true;
+  m.input_arrived();
+}
+
+// The program has seen the presses of `buttons`: the releases that waited for that follow,
+// then the moves that waited behind them.
+void presses_seen(Machine& m, MouseRegs& r, uint8_t buttons) {
+  r.unseen_presses = uint8_t(r.unseen_presses & ~buttons);
+  uint8_t due = uint8_t(r.held_releases & ~r.unseen_presses);
+  for (int b = 0; b < kButtons; ++b)
+    if (due >> b & 1) {
+      r.held_releases = uint8_t(r.held_releases & ~(1u << b));
+      apply_button(m, r, b, false);
+    }
+  if (r.held_releases == 0 && r.move_held) {
+    r.move_held = false;
+    apply_move(m, r, r.held_x, r.held_y);
+  }
+}
+
 void set_limits(int16_t a, int16_t b, int16_t& lo, int16_t& hi) {
   lo = std::min(a, b);
   hi = std::max(a, b);
@@ -180,6 +239,7 @@ void int33(Machine& m, MouseRegs& r, Regs& regs) {
       regs.cx = reported_x(r, g);
       regs.dx = reported_y(r, g);
       r.changed = false;
+      presses_seen(m, r, r.buttons);
       break;
     case 0x04:  // set position
       r.x = int16_t(regs.cx);
@@ -187,9 +247,12 @@ void int33(Machine& m, MouseRegs& r, Regs& regs) {
       clamp_position(r);
       r.changed = true;
       break;
-    case 0x05:  // press counts
+    case 0x05: {  // press counts
+      unsigned button = regs.bx;
       report_button_events(m, r, regs, r.presses, r.press_x, r.press_y);
+      if (button < kButtons) presses_seen(m, r, uint8_t(1u << button));
       break;
+    }
     case 0x06:  // release counts
       report_button_events(m, r, regs, r.releases, r.release_x, r.release_y);
       break;
@@ -239,16 +302,14 @@ void install_mouse(Machine& m) {
 void mouse_move_to(Machine& m, int x, int y) {
   if (!m.profile().mouse) return;
   MouseRegs& r = regs_of(m);
-  follow_mode(m, r);
-  int16_t nx = int16_t(std::clamp(x, int(r.min_x), int(r.max_x)));
-  int16_t ny = int16_t(std::clamp(y, int(r.min_y), int(r.max_y)));
-  if (nx == r.x && ny == r.y) return;
-  r.mickeys_x += (nx - r.x) * r.mickeys_per_8_x / 8;
-  r.mickeys_y += (ny - r.y) * r.mickeys_per_8_y / 8;
-  r.x = nx;
-  r.y = ny;
-  r.changed = true;
-  m.input_arrived();
+  if (r.held_releases) {
+    // The pointer stays where the unseen press was until its release has been given.
+    r.move_held = true;
+    r.held_x = int16_t(std::clamp(x, -32768, 32767));
+    r.held_y = int16_t(std::clamp(y, -32768, 32767));
+    return;
+  }
+  apply_move(m, r, x, y);
 }
 
 void mouse_move_fraction(Machine& m, double fx, double fy) {
@@ -263,23 +324,15 @@ void mouse_move_fraction(Machine& m, double fx, double fy) {
 void mouse_button(Machine& m, MouseButton button, bool down) {
   if (!m.profile().mouse) return;
   MouseRegs& r = regs_of(m);
-  ModeGeometry g = follow_mode(m, r);
   int b = int(button);
   if (b >= kButtons) return;
   uint8_t bit = uint8_t(1u << b);
-  if (bool(r.buttons & bit) == down) return;
-  r.buttons = uint8_t(down ? r.buttons | bit : r.buttons & ~bit);
-  if (down) {
-    if (r.presses[b] != 0xFFFF) ++r.presses[b];
-    r.press_x[b] = int16_t(reported_x(r, g));
-    r.press_y[b] = int16_t(reported_y(r, g));
-  } else {
-    if (r.releases[b] != 0xFFFF) ++r.releases[b];
-    r.release_x[b] = int16_t(reported_x(r, g));
-    r.release_y[b] = int16_t(reported_y(r, g));
+  if (!down && (r.unseen_presses & bit)) {
+    r.held_releases |= bit;  // given once the program has seen the press
+    return;
   }
-  r.changed = true;
-  m.input_arrived();
+  if (down && (r.held_releases & bit)) presses_seen(m, r, bit);  // pressed again: the last click ends here
+  apply_button(m, r, b, down);
 }
 
 bool mouse_cursor(Machine& m, MouseCursor& cursor) {

@@ -15,6 +15,12 @@ enum class MouseButton : uint8_t { left = 0, right = 1, middle = 2 };
 // Installs INT 33h (not when the profile has no mouse: the vector stays 0000:0000).
 void install_mouse(Machine& m);
 
+// The host's mouse, as the presenter and the script drive it. No click is lost between two
+// polls: a press stays reported until the program has seen it (function 03h returned it,
+// or function 05h counted it for its button); its release, and any moves after it, wait
+// until then, so the press is seen where it was made. Function 03h otherwise reports the
+// current state, as a real driver's does.
+//
 // Moves the mouse to a position in driver coordinates (kept inside the driver's limits).
 void mouse_move_to(Machine& m, int x, int y);
 // Moves the mouse to a point given as a fraction (0..1) of the screen's width and height.

@@ -174,6 +174,46 @@ TEST(MouseDriver, PressAndReleaseCountsPerButton) {
   EXPECT_EQ(mouse_call(0x06, 1).bx, 0);
 }
 
+// A press and its release that come between two polls (a click of no length) are both seen:
+// the press is reported until the program has seen it, where it was made; then the release
+// and any move that came meanwhile follow.
+TEST(MouseDriver, AClickBetweenTwoPollsIsNeverLost) {
+  auto m = machine_with(DisplayCard::vga, 0x12);
+  mouse_call(0x00);
+  mouse_move_to(*m, 100, 40);
+  mouse_button(*m, MouseButton::left, true);
+  mouse_button(*m, MouseButton::left, false);
+  mouse_move_to(*m, 300, 200);
+  Regs first = mouse_call(0x03);
+  EXPECT_EQ(first.bx, 1);
+  EXPECT_EQ(first.cx, 100);
+  EXPECT_EQ(first.dx, 40);
+  Regs second = mouse_call(0x03);
+  EXPECT_EQ(second.bx, 0);
+  EXPECT_EQ(second.cx, 300);
+  EXPECT_EQ(mouse_call(0x06, 0).bx, 1);  // one release, counted when it was given
+  EXPECT_EQ(mouse_call(0x05, 0).bx, 1);
+
+  // Counted for function 5, a press is seen: its release follows at once.
+  mouse_button(*m, MouseButton::right, true);
+  mouse_button(*m, MouseButton::right, false);
+  Regs presses = mouse_call(0x05, 1);
+  EXPECT_EQ(presses.bx, 1);
+  EXPECT_EQ(mouse_call(0x03).bx, 0);
+  // Two clicks before any poll: both presses count, the button ends up.
+  for (int i = 0; i < 2; ++i) {
+    mouse_button(*m, MouseButton::left, true);
+    mouse_button(*m, MouseButton::left, false);
+  }
+  EXPECT_EQ(mouse_call(0x05, 0).bx, 2);
+  EXPECT_EQ(mouse_call(0x03).bx, 0);
+  // A reset gives the waiting release: the button is not left down.
+  mouse_button(*m, MouseButton::middle, true);
+  mouse_button(*m, MouseButton::middle, false);
+  mouse_call(0x00);
+  EXPECT_EQ(mouse_call(0x03).bx, 0);
+}
+
 TEST(MouseDriver, LimitsAreOrderedAndKeepThePositionInside) {
   auto m = machine_with(DisplayCard::vga, 0x12);
   mouse_call(0x00);

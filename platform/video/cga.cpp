@@ -29,6 +29,11 @@ uint8_t colour_6845_status(const Crtc6845& crtc, double char_clock_hz, uint64_t 
   return v;
 }
 
+uint64_t colour_6845_next_change(const Crtc6845& crtc, double char_clock_hz, uint64_t now_clocks) {
+  return next_6845_status_change(crtc, char_clock_hz, now_clocks,
+                                 [&](uint64_t at) { return colour_6845_status(crtc, char_clock_hz, at); });
+}
+
 void CgaAdapter::attach() {
   m_.bus().attach(kColourCrtcIndexPort, kColourStatusPort, this);
   if (card_ == DisplayCard::plantronics) m_.bus().attach(kPlantronicsPort, kPlantronicsPort, this);
@@ -42,6 +47,10 @@ uint8_t CgaAdapter::in8(uint16_t port) {
     case kColourStatusPort: return colour_6845_status(crtc_, char_clock_hz(), m_.now());
     default: return 0xFF;
   }
+}
+
+uint64_t CgaAdapter::next_change_clocks(uint16_t port) const {
+  return port == kColourStatusPort ? colour_6845_next_change(crtc_, char_clock_hz(), m_.now()) : kNever;
 }
 
 void CgaAdapter::out8(uint16_t port, uint8_t value) {

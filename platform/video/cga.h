@@ -15,6 +15,7 @@
 #include "platform/machine/machine.h"
 #include "platform/video/crtc6845.h"
 #include "platform/video/ports.h"
+#include "platform/video/timing.h"
 #include "platform/video/video_ram.h"
 
 namespace pc {
@@ -58,13 +59,22 @@ double cga_char_clock_hz(uint8_t mode_control);
 class CgaAdapter : public PortDevice, public MemoryDevice {
  public:
   CgaAdapter(Machine& m, CgaRegs& regs, VideoRam& ram, DisplayCard card)
-      : m_(m), r_(regs), ram_(ram), crtc_(regs.crtc), card_(card), mask_(cga_memory_bytes(card) - 1) {}
+      : MemoryDevice(kIsa8BitAccessNs), m_(m), r_(regs), ram_(ram), crtc_(regs.crtc), card_(card),
+        mask_(cga_memory_bytes(card) - 1) {}
   void attach();
 
   uint8_t in8(uint16_t port) override;
   void out8(uint16_t port, uint8_t value) override;
+  uint64_t next_change_clocks(uint16_t port) const override;
   uint8_t read8(uint32_t address) override { return ram_.bytes[address & mask_]; }
   void write8(uint32_t address, uint8_t value) override { ram_.bytes[address & mask_] = value; }
+  // The memory is plain: a span is one copy (or two where it wraps round the mirror).
+  void write_span(uint32_t address, const uint8_t* data, uint32_t count) override {
+    store_wrapped(ram_.bytes, mask_, address, data, 0, count);
+  }
+  void fill_span(uint32_t address, uint8_t value, uint32_t count) override {
+    store_wrapped(ram_.bytes, mask_, address, nullptr, value, count);
+  }
 
   double char_clock_hz() const { return cga_char_clock_hz(r_.mode_control); }
 
@@ -77,7 +87,9 @@ class CgaAdapter : public PortDevice, public MemoryDevice {
   uint32_t mask_;
 };
 
-// The status register of the colour 6845 cards (3DAh): display inactive, vertical retrace.
+// The status register of the colour 6845 cards (3DAh): display inactive, vertical retrace;
+// and the first clock after `now_clocks` at which it reads differently.
 uint8_t colour_6845_status(const Crtc6845& crtc, double char_clock_hz, uint64_t now_clocks);
+uint64_t colour_6845_next_change(const Crtc6845& crtc, double char_clock_hz, uint64_t now_clocks);
 
 }  // namespace pc

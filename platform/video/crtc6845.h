@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/video/timing.h"
+
 namespace pc {
 
 struct Crtc6845Regs {
@@ -64,5 +66,13 @@ struct Timing6845 {
 };
 Timing6845 timing_6845(const Crtc6845& crtc, double char_clock_hz);
 BeamState beam_6845(const Timing6845& t, uint64_t now_clocks);
+
+// The first clock after `now_clocks` at which `status(clock)`, a status register that
+// follows this 6845's beam, reads differently (next_status_change over its timing).
+template <class Status>
+uint64_t next_6845_status_change(const Crtc6845& crtc, double char_clock_hz, uint64_t now_clocks, Status status) {
+  Timing6845 t = timing_6845(crtc, char_clock_hz);
+  return next_status_change(t.line_clocks, t.displayed_fraction, t.lines, now_clocks, status);
+}
 
 }  // namespace pc

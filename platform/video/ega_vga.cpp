@@ -1,6 +1,7 @@
 #include "platform/video/ega_vga.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/machine/pit.h"
 #include "platform/video/hardware.h"
@@ -114,8 +115,12 @@ uint8_t EgaVgaAdapter::input_status_0() const {
 
 uint8_t EgaVgaAdapter::input_status_1() {
   c_.ac.reset_flip_flop();
+  return status_at(m_.now());
+}
+
+uint8_t EgaVgaAdapter::status_at(uint64_t clocks) const {
   VgaTiming t = vga_timing(c_);
-  double in_frame = std::fmod(double(m_.now()), t.frame_clocks);
+  double in_frame = std::fmod(double(clocks), t.frame_clocks);
   auto line = uint32_t(in_frame / t.line_clocks);
   double in_line = in_frame - line * t.line_clocks;
   uint8_t v = 0;
@@ -123,6 +128,14 @@ uint8_t EgaVgaAdapter::input_status_1() {
   if (hblank || line >= t.display_lines) v |= kStatusDisplayInactive;
   if (line >= t.retrace_start && line < t.retrace_start + t.retrace_lines) v |= kStatusVerticalRetrace;
   return v;
+}
+
+uint64_t EgaVgaAdapter::next_change_clocks(uint16_t port) const {
+  if ((port != kColourStatusPort && port != kMonoStatusPort) || !crtc_port(port, kColourStatusPort, kMonoStatusPort))
+    return kNever;
+  VgaTiming t = vga_timing(c_);
+  return next_status_change(t.line_clocks, t.display_fraction, t.lines, m_.now(),
+                            [this](uint64_t at) { return status_at(at); });
 }
 
 uint8_t EgaVgaAdapter::in8(uint16_t port) {
@@ -268,6 +281,45 @@ void EgaVgaAdapter::write8(uint32_t address, uint8_t value) {
   }
   for (int p = 0; p < 4; ++p)
     if (enabled >> p & 1) ram[offset * 4 + p] = planes[p];
+}
+
+int32_t EgaVgaAdapter::fast_span_offset(uint32_t address, uint32_t count) const {
+  const uint8_t* gc = s_.gc.reg;
+  bool plain = (gc[kGcMode] & 3) == 0 && gc[kGcDataRotate] == 0 && (gc[kGcEnableSetReset] & 0x0F) == 0 &&
+               gc[kGcBitMask] == 0xFF && c_.seq.map_mask() == 0x0F;
+  bool linear = (c_.vga && c_.seq.chain4()) || !c_.seq.odd_even();
+  if (!plain || !linear || count == 0) return -1;
+  int32_t first = window_offset(address);
+  int32_t last = window_offset(address + count - 1);
+  if (first < 0 || last < 0 || uint32_t(last - first) != count - 1) return -1;
+  return first;
+}
+
+// The fast path: chain-4 bytes go to consecutive linear memory; planar bytes go to all four
+// planes at consecutive plane offsets. Both wrap where the memory or the plane does. The
+// bytes are `data`, or `value` repeated when there is no data.
+void EgaVgaAdapter::store_span(uint32_t first, const uint8_t* data, uint8_t value, uint32_t count) {
+  uint8_t* ram = ram_.bytes;
+  if (c_.vga && c_.seq.chain4())
+    return store_wrapped(ram, c_.plane_bytes * 4 - 1, c_.svga.write_base() + first, data, value, count);
+  const uint32_t mask = c_.plane_bytes - 1;
+  uint32_t offset = (c_.svga.write_base() + first) & mask;
+  for (uint32_t i = 0; i < count; ++i, offset = (offset + 1) & mask) {
+    uint32_t four = uint32_t(data ? data[i] : value) * 0x01010101u;
+    std::memcpy(&ram[offset * 4], &four, sizeof four);
+  }
+}
+
+void EgaVgaAdapter::write_span(uint32_t address, const uint8_t* data, uint32_t count) {
+  int32_t first = fast_span_offset(address, count);
+  if (first < 0) return MemoryDevice::write_span(address, data, count);
+  store_span(uint32_t(first), data, 0, count);
+}
+
+void EgaVgaAdapter::fill_span(uint32_t address, uint8_t value, uint32_t count) {
+  int32_t first = fast_span_offset(address, count);
+  if (first < 0) return MemoryDevice::fill_span(address, value, count);
+  store_span(uint32_t(first), nullptr, value, count);
 }
 
 }  // namespace pc

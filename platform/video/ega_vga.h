@@ -13,6 +13,7 @@
 #include "platform/video/ports.h"
 #include "platform/video/sequencer.h"
 #include "platform/video/svga.h"
+#include "platform/video/timing.h"
 #include "platform/video/vga_crtc.h"
 #include "platform/video/video_ram.h"
 
@@ -82,19 +83,32 @@ inline uint32_t odd_even_plane_offset(uint32_t address, uint32_t plane_bytes) {
 class EgaVgaAdapter : public PortDevice, public MemoryDevice {
  public:
   EgaVgaAdapter(Machine& m, EgaVgaState& state, VideoRam& ram, DisplayCard card)
-      : m_(m), s_(state), ram_(ram), c_(state, card) {}
+      : m_(m), s_(state), ram_(ram), c_(state, card) {
+    set_access_ns(c_.vga ? kIsa16BitAccessNs : kIsa8BitAccessNs);
+  }
   void attach();
 
   uint8_t in8(uint16_t port) override;
   void out8(uint16_t port, uint8_t value) override;
+  uint64_t next_change_clocks(uint16_t port) const override;
   uint8_t read8(uint32_t address) override;
   void write8(uint32_t address, uint8_t value) override;
+  // Spans take a fast path in the common register state: write mode 0 without rotation,
+  // function or set/reset, bit mask FFh, all four planes enabled, and either chain-4 or
+  // plain planar addressing (no odd/even), the whole span inside the window. Every other
+  // state writes byte by byte; both give the same memory.
+  void write_span(uint32_t address, const uint8_t* data, uint32_t count) override;
+  void fill_span(uint32_t address, uint8_t value, uint32_t count) override;
 
   const EgaVgaChips& chips() const { return c_; }
 
  private:
   int32_t window_offset(uint32_t address) const;
+  // The window offset of a span's first byte when the span can take the fast path, else -1.
+  int32_t fast_span_offset(uint32_t address, uint32_t count) const;
+  void store_span(uint32_t first, const uint8_t* data, uint8_t value, uint32_t count);
   uint8_t input_status_1();
+  uint8_t status_at(uint64_t clocks) const;
   uint8_t input_status_0() const;
   bool crtc_port(uint16_t port, uint16_t colour, uint16_t mono) const;
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/video/vga_test_util.h"
 
 namespace pc {
@@ -60,6 +63,62 @@ TEST(EgaVgaMemory, WriteModesThroughLatchesMasksAndSetReset) {
     m->read8(kA000 + 0x100);  // latches
     m->write8(kA000 + 0x100, c.cpu_value);
     for (int p = 0; p < 4; ++p) EXPECT_EQ(plane_byte(*m, 0x100, p), c.after[p]) << "plane " << p;
+  }
+}
+
+// Spans equal the byte writes they stand for in every register state, whether or not the
+// state allows the fast path: each state is tried with a write and a fill, on a VGA and an
+// EGA, from the same memory and latches.
+TEST(EgaVgaMemory, SpansEqualByteWritesInEveryRegisterState) {
+  struct State {
+    uint8_t mode, rotate, enable_sr, bit_mask, map_mask, memory_mode, memory_map;
+  };
+  std::vector<State> states;
+  for (uint8_t mode : {0, 1, 2, 3})
+    for (uint8_t rotate : {0x00, 0x12})  // none; rotate by 2 with OR
+      for (uint8_t enable_sr : {0x00, 0x05})
+        for (uint8_t bit_mask : {0xFF, 0x3C})
+          for (uint8_t map_mask : {0x0F, 0x06})
+            for (uint8_t memory_mode : {0x0E, 0x06, 0x02})  // chain-4, planar, odd/even
+              for (uint8_t memory_map : {0, 1, 3})           // A000h 128 KB, A000h 64 KB, B800h
+                states.push_back({mode, rotate, enable_sr, bit_mask, map_mask, memory_mode, memory_map});
+  std::vector<uint8_t> data(0x1800);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 37 + (i >> 5));
+  // Spans across pages, across the end of a 64 KB window, and in the B800h window.
+  const struct { uint32_t address, count; } spans[] = {{0xA0FF0, 0x1800}, {0xAFFF0, 0x20}, {0xB8FFE, 3}};
+  for (DisplayCard card : {DisplayCard::vga, DisplayCard::ega}) {
+    auto m = boot_card(card);
+    program(*m, kEgaMode10);
+    VideoRam& ram = m->record<VideoRam>(kVideoRamRecord);
+    std::vector<uint8_t> seeded(ram.bytes, ram.bytes + 0x40000);
+    for (size_t i = 0; i < seeded.size(); ++i) seeded[i] = uint8_t(i * 11 + (i >> 9));
+    std::copy(seeded.begin(), seeded.end(), ram.bytes);
+    m->read8(0xA0123);  // latches
+    for (const State& st : states) {
+      gc(*m, 5, st.mode);
+      gc(*m, 3, st.rotate);
+      gc(*m, 0, 0x0A);
+      gc(*m, 1, st.enable_sr);
+      gc(*m, 8, st.bit_mask);
+      gc(*m, 6, uint8_t(st.memory_map << 2 | 1));
+      seq(*m, 2, st.map_mask);
+      seq(*m, 4, st.memory_mode);
+      for (const auto& span : spans)
+        for (bool fill : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << (card == DisplayCard::vga ? "vga" : "ega") << " mode " << int(st.mode)
+                                            << " rotate " << int(st.rotate) << " sr " << int(st.enable_sr) << " mask "
+                                            << int(st.bit_mask) << " map mask " << int(st.map_mask) << " memory mode "
+                                            << int(st.memory_mode) << " map " << int(st.memory_map) << " at "
+                                            << std::hex << span.address << (fill ? " fill" : " write"));
+          std::copy(seeded.begin(), seeded.end(), ram.bytes);
+          for (uint32_t i = 0; i < span.count; ++i) m->write8(span.address + i, fill ? 0xA7 : data[i]);
+          std::vector<uint8_t> by_bytes(ram.bytes, ram.bytes + 0x40000);
+          std::copy(seeded.begin(), seeded.end(), ram.bytes);
+          if (fill) m->fill_span(span.address, 0xA7, span.count);
+          else m->write_span(span.address, data.data(), span.count);
+          ASSERT_TRUE(std::equal(by_bytes.begin(), by_bytes.end(), ram.bytes));
+        }
+    }
   }
 }
 
@@ -271,6 +330,26 @@ TEST(EgaVgaRegisters, VerticalRetraceFollowsTheModeTiming) {
   bool seen_on = false, seen_off = false;
   for (int i = 0; i < 3000; ++i) ((m->in8(0x3DA) & 1) ? seen_off : seen_on) = true;
   EXPECT_TRUE(seen_on && seen_off);
+}
+
+TEST(EgaVgaRegisters, StatusPollsAreFastForwardedWithoutMissingAChange) {
+  const uint64_t frame = kPitHz / 60;
+  expect_polls_see_every_change(DisplayCard::vga, 0x3DA, frame, [](Machine& m) { program(m, kMode13); });
+  expect_polls_see_every_change(DisplayCard::ega, 0x3DA, frame, [](Machine& m) { program(m, kEgaMode10); });
+  expect_polls_see_every_change(DisplayCard::vga, 0x3BA, frame, [](Machine& m) {
+    program(m, kMode12);
+    m.out8(0x3C2, 0xE2);  // monochrome addressing: the status moves to 3BAh
+  });
+  // A tight loop over a frame reads a few times per change, not once per clock.
+  auto m = boot_card(DisplayCard::vga);
+  program(*m, kMode13);
+  uint64_t start = m->now();
+  int reads = 0;
+  while (m->now() - start < frame) {
+    m->in8(0x3DA);
+    ++reads;
+  }
+  EXPECT_LT(reads, 3000);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/video/hardware.h"
 
+#include <memory>
+
 #include "platform/bios/bda.h"
 #include "platform/video/cga.h"
 #include "platform/video/ega_vga.h"
@@ -108,23 +110,22 @@ void install_display_hardware(Machine& m) {
   DisplayCard card = p.card;
   if (card == DisplayCard::none) return;
   VideoRam& ram = video_ram_of(m, card);
-  // The device objects bind this process to the shared registers; they live as long as
-  // the process, like the machine they are attached to.
+  // The device objects bind this process to the shared registers; the machine keeps them.
   if (card == DisplayCard::pcjr || card == DisplayCard::tandy) {
-    (new PcjrAdapter(m, m.record<PcjrRegs>(kPcjrRecord), ram, card == DisplayCard::tandy))->attach();
+    m.keep(std::make_unique<PcjrAdapter>(m, m.record<PcjrRegs>(kPcjrRecord), ram, card == DisplayCard::tandy))->attach();
   } else if (is_cga_family(card)) {
-    (new CgaAdapter(m, m.record<CgaRegs>(kCgaRecord), ram, card))->attach();
+    m.keep(std::make_unique<CgaAdapter>(m, m.record<CgaRegs>(kCgaRecord), ram, card))->attach();
   } else if (is_mono_family(card)) {
-    (new MonoAdapter(m, m.record<MonoRegs>(kMonoRecord), ram, card))->attach();
+    m.keep(std::make_unique<MonoAdapter>(m, m.record<MonoRegs>(kMonoRecord), ram, card))->attach();
   } else {
     EgaVgaState& state = m.record<EgaVgaState>(kEgaVgaRecord);
     if (m.fresh()) state.switches = ega_switch_setting(m);
-    (new EgaVgaAdapter(m, state, ram, card))->attach();
+    m.keep(std::make_unique<EgaVgaAdapter>(m, state, ram, card))->attach();
   }
   // A monochrome card beside the colour card takes the monochrome ports and B000h-B7FFh.
   if (is_mono_family(p.second_card)) {
     MonoRegs& regs = m.record<MonoRegs>(kMonoRecord);
-    (new MonoAdapter(m, regs, video_ram_of(m, p.second_card), p.second_card))->attach(true);
+    m.keep(std::make_unique<MonoAdapter>(m, regs, video_ram_of(m, p.second_card), p.second_card))->attach(true);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/video/crtc6845.h"
 #include "platform/video/incolor.h"
 #include "platform/video/ports.h"
+#include "platform/video/timing.h"
 #include "platform/video/video_ram.h"
 
 namespace pc {
@@ -43,15 +44,20 @@ inline constexpr const char* kMonoRecord = "video.mono";
 class MonoAdapter : public PortDevice, public MemoryDevice {
  public:
   MonoAdapter(Machine& m, MonoRegs& regs, VideoRam& ram, DisplayCard card)
-      : m_(m), r_(regs), ram_(ram), crtc_(regs.crtc), hercules_(card != DisplayCard::mda),
-        incolor_(card == DisplayCard::incolor) {}
+      : MemoryDevice(kIsa8BitAccessNs), m_(m), r_(regs), ram_(ram), crtc_(regs.crtc),
+        hercules_(card != DisplayCard::mda), incolor_(card == DisplayCard::incolor) {}
   // Beside a colour card the monochrome card answers B000h-B7FFh only (its first page).
   void attach(bool beside_colour_card = false);
 
   uint8_t in8(uint16_t port) override;
   void out8(uint16_t port, uint8_t value) override;
+  uint64_t next_change_clocks(uint16_t port) const override;
   uint8_t read8(uint32_t address) override;
   void write8(uint32_t address, uint8_t value) override;
+  // The memory is plain except in the InColor's graphics, where the plane logic acts on
+  // every byte (and a span goes byte by byte).
+  void write_span(uint32_t address, const uint8_t* data, uint32_t count) override;
+  void fill_span(uint32_t address, uint8_t value, uint32_t count) override;
 
   bool graphics() const;
   uint32_t display_page_base() const;
@@ -60,6 +66,8 @@ class MonoAdapter : public PortDevice, public MemoryDevice {
  private:
   // Offset in video memory of a CPU address, or -1 where the card does not answer.
   int32_t offset_of(uint32_t address) const;
+  void store_span(uint32_t address, const uint8_t* data, uint8_t value, uint32_t count);
+  uint8_t status_at(uint64_t clocks) const;
 
   Machine& m_;
   MonoRegs& r_;

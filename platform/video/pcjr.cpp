@@ -38,12 +38,26 @@ double PcjrAdapter::char_clock_hz() const {
   return cga_char_clock_hz(bandwidth);
 }
 
-uint8_t* PcjrAdapter::byte_at(uint32_t address) {
-  uint32_t offset = address - kCgaMemoryFirst;
-  if (tandy_) return &ram_.bytes[offset & (kTandyMemoryBytes - 1)];
+PcjrAdapter::Window PcjrAdapter::window() const {
+  if (tandy_) return {ram_.bytes, kTandyMemoryBytes - 1};
   // The PCjr's B800h window shows the CPU page of system RAM.
   PcjrPages p = pcjr_pages(r_.page);
-  return m_.memory() + p.cpu_base + (offset & (p.bytes - 1));
+  return {m_.memory() + p.cpu_base, p.bytes - 1};
+}
+
+uint8_t* PcjrAdapter::byte_at(uint32_t address) const {
+  Window w = window();
+  return w.base + ((address - kCgaMemoryFirst) & w.mask);
+}
+
+void PcjrAdapter::write_span(uint32_t address, const uint8_t* data, uint32_t count) {
+  Window w = window();
+  store_wrapped(w.base, w.mask, address - kCgaMemoryFirst, data, 0, count);
+}
+
+void PcjrAdapter::fill_span(uint32_t address, uint8_t value, uint32_t count) {
+  Window w = window();
+  store_wrapped(w.base, w.mask, address - kCgaMemoryFirst, nullptr, value, count);
 }
 
 uint8_t PcjrAdapter::in8(uint16_t port) {
@@ -54,6 +68,10 @@ uint8_t PcjrAdapter::in8(uint16_t port) {
       return colour_6845_status(crtc_, char_clock_hz(), m_.now());
     default: return 0xFF;  // the index, mode, page and array registers are write-only
   }
+}
+
+uint64_t PcjrAdapter::next_change_clocks(uint16_t port) const {
+  return port == kColourStatusPort ? colour_6845_next_change(crtc_, char_clock_hz(), m_.now()) : kNever;
 }
 
 void PcjrAdapter::out8(uint16_t port, uint8_t value) {

@@ -22,6 +22,7 @@
 #include "platform/machine/machine.h"
 #include "platform/video/crtc6845.h"
 #include "platform/video/ports.h"
+#include "platform/video/timing.h"
 #include "platform/video/video_ram.h"
 
 namespace pc {
@@ -77,18 +78,29 @@ PcjrPages pcjr_pages(uint8_t page_register);
 class PcjrAdapter : public PortDevice, public MemoryDevice {
  public:
   PcjrAdapter(Machine& m, PcjrRegs& regs, VideoRam& ram, bool tandy)
-      : m_(m), r_(regs), ram_(ram), crtc_(regs.crtc), tandy_(tandy) {}
+      : MemoryDevice(kIsa8BitAccessNs), m_(m), r_(regs), ram_(ram), crtc_(regs.crtc), tandy_(tandy) {}
   void attach();
 
   uint8_t in8(uint16_t port) override;
   void out8(uint16_t port, uint8_t value) override;
+  uint64_t next_change_clocks(uint16_t port) const override;
   uint8_t read8(uint32_t address) override { return *byte_at(address); }
   void write8(uint32_t address, uint8_t value) override { *byte_at(address) = value; }
+  // Both windows are plain memory: the Tandy's own 32 KB, the PCjr's CPU page of system RAM
+  // (wrapping within the page as its bytes do).
+  void write_span(uint32_t address, const uint8_t* data, uint32_t count) override;
+  void fill_span(uint32_t address, uint8_t value, uint32_t count) override;
 
   double char_clock_hz() const;
 
  private:
-  uint8_t* byte_at(uint32_t address);
+  // What B800h shows: the host memory of the window, which wraps every `mask + 1` bytes.
+  struct Window {
+    uint8_t* base;
+    uint32_t mask;
+  };
+  Window window() const;
+  uint8_t* byte_at(uint32_t address) const;
 
   Machine& m_;
   PcjrRegs& r_;

@@ -338,10 +338,37 @@ void render_ega_vga_graphics(const EgaVgaChips& c, const EgaVgaGeometry& g, cons
 
 }  // namespace
 
+namespace {
+
+// The scan lines a frame of the display has, by the sync polarities the card drives it with
+// (miscellaneous output bits 6-7): a VGA display 400, 350 or 480; an enhanced EGA display
+// 350 in its 350-line timing, else 200; a monochrome display 350. 0 when they name none.
+uint32_t raster_lines(const EgaVgaChips& c) {
+  static constexpr uint32_t kVgaRaster[4] = {0, 400, 350, 480};
+  if (c.vga) return kVgaRaster[c.misc.read() >> 6];
+  if (c.card == DisplayCard::ega_mono) return 350;
+  return c.misc.negative_vsync() ? 350 : 200;
+}
+
+// Frame lines of the whole raster: a picture of fewer display lines than the raster (the
+// 43 rows of 8 lines of an EGA in 350-line timing) is followed by the border, as the display
+// shows it.
+uint32_t padded_height(const EgaVgaChips& c, const EgaVgaGeometry& g) {
+  uint32_t per_frame_line = c.crtc.double_scan() ? 2 : 1;
+  if (c.ac.graphics() && !g.every_scan) per_frame_line *= g.row_height;
+  uint32_t raster = raster_lines(c);
+  if (raster % per_frame_line != 0 || raster / per_frame_line <= g.height || raster / per_frame_line > kMaxHeight)
+    return g.height;
+  return raster / per_frame_line;
+}
+
+}  // namespace
+
 bool render_ega_vga(const EgaVgaChips& c, const VideoRam& ram, uint64_t frame, Frame& out) {
   EgaVgaGeometry g = geometry_of(c);
   if (!sane(g.width, g.height)) return false;
-  if (out.width != g.width || out.height != g.height) size_frame(out, g.width, g.height);
+  uint32_t height = padded_height(c, g);
+  if (out.width != g.width || out.height != height) size_frame(out, g.width, height);
   if (!c.ac.palette_source() || c.seq.screen_off()) {
     std::fill(out.pixels.begin(), out.pixels.end(), c.seq.screen_off() ? 0 : overscan_colour(c));
     return true;
@@ -352,6 +379,7 @@ bool render_ega_vga(const EgaVgaChips& c, const VideoRam& ram, uint64_t frame, F
   }
   if (c.ac.graphics()) render_ega_vga_graphics(c, g, ram, out);
   else render_ega_vga_text(c, g, ram, frame, out);
+  std::fill(out.pixels.begin() + ptrdiff_t(size_t(g.width) * g.height), out.pixels.end(), overscan_colour(c));
   return true;
 }
 

@@ -15,6 +15,8 @@
 // bit 0 as colour bit 0 and that of plane 2 or 3 as colour bit 2, as the CPU wrote them.
 // Each line begins at the start address (or, below the line compare line, at address 0) and
 // is moved left by the pel panning: 0-7 pixels, 0-8 in 9-dot text, 0-3 in 256 colours.
+// The frame has the display's whole raster (by the sync polarities: 200, 350, 400 or 480
+// scan lines): display lines short of it are followed by the overscan colour.
 #pragma once
 #include <cstdint>
 

@@ -1,8 +1,12 @@
 // Register sets and helpers shared by the display hardware tests: each standard mode as a
 // BIOS would program it, written through the ports only.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/machine/machine.h"
 #include "platform/video/hardware.h"
@@ -91,6 +95,47 @@ inline void load_test_dac(Machine& m) {
   for (int i = 0; i < 256; ++i) set_dac(m, uint8_t(i), uint8_t(i % 64), uint8_t((i * 7 + 3) % 64), uint8_t((i * 13 + 20) % 64));
 }
 inline uint32_t test_dac_rgb(int i) { return widen6(uint8_t(i % 64), uint8_t((i * 7 + 3) % 64), uint8_t((i * 13 + 20) % 64)); }
+
+// The changes of a status port over `clocks`, as (clock of the read that saw it, value):
+// read in a tight loop (which the machine fast-forwards from change to change), or with a
+// read of an unclaimed port between (which it never does). `reads` counts the port's reads.
+inline std::vector<std::pair<uint64_t, uint8_t>> status_changes(Machine& m, uint16_t port, uint64_t clocks,
+                                                                 bool tight, uint64_t* reads = nullptr) {
+  constexpr uint16_t kUnclaimedPort = 0x2F8;
+  std::vector<std::pair<uint64_t, uint8_t>> changes;
+  uint64_t end = m.now() + clocks;
+  int last = -1;
+  while (m.now() < end) {
+    uint8_t v = m.in8(port);
+    if (reads) ++*reads;
+    if (v != last) changes.push_back({m.now(), v});
+    last = v;
+    if (!tight) m.in8(kUnclaimedPort);
+  }
+  return changes;
+}
+
+// Two machines set up alike read a status port for `clocks`, one in a tight loop, one with
+// other reads between: they see the same changes, each at nearly the same clock, and the
+// tight loop needs far fewer reads than there are clocks.
+template <class SetUp>
+void expect_polls_see_every_change(DisplayCard card, uint16_t port, uint64_t clocks, SetUp set_up) {
+  auto tight_machine = boot_card(card);
+  auto slow_machine = boot_card(card);
+  set_up(*tight_machine);
+  set_up(*slow_machine);
+  ASSERT_EQ(tight_machine->now(), slow_machine->now());
+  uint64_t tight_reads = 0;
+  auto tight = status_changes(*tight_machine, port, clocks, true, &tight_reads);
+  auto slow = status_changes(*slow_machine, port, clocks, false);
+  ASSERT_GT(slow.size(), 10u);
+  EXPECT_LT(tight_reads, clocks / 4);  // one read a clock when the machine does not jump
+  ASSERT_EQ(tight.size(), slow.size());
+  for (size_t i = 0; i < tight.size(); ++i) {
+    ASSERT_EQ(tight[i].second, slow[i].second) << "change " << i;
+    ASSERT_NEAR(double(tight[i].first), double(slow[i].first), 3) << "change " << i;
+  }
+}
 
 inline uint8_t& plane_byte(Machine& m, uint32_t offset, int plane) {
   return m.record<VideoRam>(kVideoRamRecord).bytes[offset * 4 + uint32_t(plane)];

@@ -491,6 +491,58 @@ TEST(VideoBiosFonts, RowCountsOfTheRomFonts) {
   }
 }
 
+// A TAB byte shows as its glyph, the ring (and 0Ah as the inverse ring), in the 8x8 font as
+// in the others: on a CGA's text screen, and in the 43 rows of an EGA, whose 344 display
+// lines are followed by the border to the display's 350-line raster.
+TEST(VideoBiosFonts, TheRingGlyphsAndThe43RowScreenOnItsRaster) {
+  const uint8_t* fonts[] = {kFont8x8, kFont8x14, kFont8x16};
+  const int heights[] = {8, 14, 16};
+  for (int f = 0; f < 3; ++f) {
+    SCOPED_TRACE(heights[f]);
+    const uint8_t* ring = fonts[f] + 0x09 * heights[f];
+    const uint8_t* inverse = fonts[f] + 0x0A * heights[f];
+    int dots = 0, middle = heights[f] / 2;
+    for (int y = 0; y < heights[f]; ++y) {
+      EXPECT_EQ(uint8_t(~ring[y]), inverse[y]) << "line " << y;
+      dots += __builtin_popcount(ring[y]);
+    }
+    EXPECT_EQ(dots, 8);                            // a small ring,
+    EXPECT_EQ(ring[middle] & 0x18, 0);             // hollow in the middle
+    EXPECT_EQ(ring[middle] & 0x24, 0x24);
+  }
+  auto expect_glyph = [](const Frame& frame, int x0, int y0, int cell_height, const uint8_t* glyph,
+                         uint32_t fg, uint32_t bg) {
+    for (int y = 0; y < cell_height; ++y)
+      for (int x = 0; x < 8; ++x)
+        ASSERT_EQ(frame.pixels[size_t(y0 + y) * frame.width + size_t(x0 + x)], (glyph[y] << x & 0x80) ? fg : bg)
+            << x << "," << y;
+  };
+  auto cga = boot(DisplayCard::cga);
+  int10(0x0003);
+  int10(0x0909, 0x0007, 1);  // TAB, grey on black
+  int10(0x0200, 0, 0, 0x0105);  // the cursor elsewhere
+  Frame frame;
+  ASSERT_TRUE(render_display(*cga, frame));
+  expect_glyph(frame, 0, 0, 8, kFont8x8 + 0x09 * 8, 0xAAAAAA, 0);
+
+  auto ega = boot(DisplayCard::ega);
+  int10(0x0003);
+  int10(0x1112);             // the 8x8 font: 43 rows
+  int10(0x1001, 0x0100);     // border colour 1
+  int10(0x0200, 0, 0, 42 << 8);
+  int10(0x090A, 0x0007, 1);  // the inverse ring on the last row
+  int10(0x0200, 0, 0, 0x0105);
+  ASSERT_TRUE(render_display(*ega, frame));
+  ASSERT_EQ(frame.width, 640);
+  ASSERT_EQ(frame.height, 350);
+  expect_glyph(frame, 0, 42 * 8, 8, kFont8x8 + 0x0A * 8, 0xAAAAAA, 0);
+  for (int y = 344; y < 350; ++y)
+    for (int x = 0; x < 640; x += 37) ASSERT_EQ(frame.pixels[size_t(y) * 640 + size_t(x)], 0x0000AAu) << x << "," << y;
+  TextScreen screen;
+  ASSERT_TRUE(read_text_screen(*ega, screen));
+  EXPECT_EQ(screen.rows, 43);
+}
+
 TEST(VideoBiosFonts, FontInformationPointsIntoTheRom) {
   auto m = boot(DisplayCard::vga);
   struct Case {

@@ -5,8 +5,14 @@
 //   idle     text mode, waits for a key by polling INT 16h AH=01h; ends on it
 //   text     text mode with a line of text written through the BIOS; ends on a key
 //   beep     sounds the speaker at 1000 Hz for one second (PIT channel 2, port 61h)
-//   parent   runs CHILD.COM through the command interpreter as a "text" probe, then waits
-//            for a key itself ("parent key XXXX")
+//   parent   runs CHILD.COM through the command interpreter as a "text" probe (or the mode
+//            CHILD_MODE names), then waits for a key itself ("parent key XXXX")
+//   busy     reads port 3DAh for ever (a program that keeps the host busy)
+//   deadline waits five seconds (90 ticks of INT 1Ah) in a loop that also polls INT 16h and
+//            INT 33h ("waited N ticks"); a key ends it early
+//   polls    the same loop without reading the clock: ends only on a key
+//   palette  mode 13h, waits for the start of a vertical retrace at port 3DAh, loads the 256
+//            DAC registers, then waits for a key
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,8 +114,43 @@ int beep_mode() {
   return 0;
 }
 
+uint16_t ticks() { return call(0x1A, 0x0000).dx; }
+
+int deadline_mode(bool read_clock) {
+  say("ready\n");
+  const uint16_t start = read_clock ? ticks() : 0;
+  for (;;) {
+    if (!call(0x16, 0x0100).zero()) break;
+    call(0x33, 0x0003);
+    if (read_clock && uint16_t(ticks() - start) >= 90) break;
+  }
+  if (read_clock) say("waited %d ticks\n", uint16_t(ticks() - start));
+  return 0;
+}
+
+int palette_mode() {
+  constexpr uint16_t kStatus = 0x3DA;
+  constexpr uint8_t kRetrace = 0x08;
+  call(0x10, 0x0013);
+  say("ready\n");
+  while (pc::in8(kStatus) & kRetrace) {
+  }
+  while (!(pc::in8(kStatus) & kRetrace)) {
+  }
+  pc::out8(kDacWriteIndex, 0);
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) pc::out8(kDacData, uint8_t((i + c * 21) & 0x3F));
+  say("key %04x\n", wait_for_key());
+  return 0;
+}
+
+int busy_mode() {
+  for (;;) pc::in8(0x3DA);
+}
+
 int parent_mode() {
-  setenv("PROBE_MODE", "text", 1);  // what the child will be
+  const char* child = std::getenv("CHILD_MODE");
+  setenv("PROBE_MODE", child && *child ? child : "text", 1);  // what the child will be
   pc::runtime::run_command("CHILD.COM");
   say("parent key %04x\n", wait_for_key());
   return 0;
@@ -121,6 +162,10 @@ int run() {
   if (mode && std::strcmp(mode, "beep") == 0) return beep_mode();
   if (mode && std::strcmp(mode, "idle") == 0) return text_mode(false);
   if (mode && std::strcmp(mode, "text") == 0) return text_mode(true);
+  if (mode && std::strcmp(mode, "deadline") == 0) return deadline_mode(true);
+  if (mode && std::strcmp(mode, "polls") == 0) return deadline_mode(false);
+  if (mode && std::strcmp(mode, "palette") == 0) return palette_mode();
+  if (mode && std::strcmp(mode, "busy") == 0) return busy_mode();
   return click_mode();
 }
 

@@ -199,6 +199,11 @@ def block_glyph(ch, height):
     return None
 
 
+# Small hollow glyphs whose holes a merge of line pairs would fill (the ring and the inverse
+# ring): the 8x8 glyph is the middle eight lines of the 8x16 one.
+CROPPED_8X8 = "○◙"
+
+
 def reduce_to_8(rows16):
     """An 8-line glyph from a 16-line one: each pair of lines merged into one."""
     return [rows16[2 * y] | rows16[2 * y + 1] for y in range(8)]
@@ -275,6 +280,8 @@ def build(fonts_dir):
                 glyph = box_glyph(BOX[ch], height)
             elif block_glyph(ch, height) is not None:
                 glyph = block_glyph(ch, height)
+            elif height == 8 and ch in CROPPED_8X8:
+                glyph = list(t16[ord(ch)][4:12])
             elif height == 8 and ch in ACCENTED:
                 glyph = [r >> 1 for r in accented_8x8(ch, source)]  # centred: columns 1-5
             elif ord(ch) in source and any(source[ord(ch)]):
