@@ -40,10 +40,15 @@ void pass_ticks_on(pc::Regs& regs) {
 }
 
 // The interrupt that comes just before the retrace: waits for it and sets the next
-// interrupt at the decode point, 11/16 of a refresh later.
+// interrupt at the decode point, 11/16 of a refresh later. The timer rests while it waits:
+// after a delay (the first frame's palette loads, a stretch with interrupts disabled) this
+// interrupt comes late and waits most of a refresh, and a timer still running at the short
+// period before the retrace would leave a request pending that the next interrupt would
+// take for the decode point at once, keeping every later wait as long.
 void retrace_interrupt(pc::Regs& regs) {
   FrameClock& c = clock();
   c.idle_period_set = 0;
+  program_timer(kPitRestingCount);
   wait_in_retrace();
   program_timer(c.decode_point);
   ++c.refresh_debt;
