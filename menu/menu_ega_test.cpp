@@ -7,11 +7,11 @@
 namespace menu::test {
 namespace {
 
-// Where to press for an article of the EGA picture.
+// Where to press for the quit cell of the EGA picture.
 struct Cell {
   int x, y;
 };
-constexpr Cell k11{100, 41}, k12{100, 70}, k13{100, 98}, k44{500, 215}, kQuit{500, 331};
+constexpr Cell kQuit{500, 331};
 
 std::string click(double t, Cell c, const char* button = "left") { return click_at(t, c.x, c.y, button); }
 

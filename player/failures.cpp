@@ -8,6 +8,7 @@
 #include "player/display.h"
 #include "player/dos_services.h"
 #include "player/options.h"
+#include "player/pcx_picture.h"
 #include "player/player_data.h"
 
 namespace play {
@@ -113,5 +114,6 @@ void fail_unrecognized_delta() { fail_with_file("Unrecognized delta type in file
 void fail_disk_error() { fail_with_file("Disk error while reading file"); }
 void fail_invalid_anim() { fail_with_file("Invalid anim file"); }
 void fail_iff_anim() { fail_with_file("can't read iff anim format"); }
+void fail_pcx_picture() { fail_with_file(kPcxFailureText); }
 
 }  // namespace play

@@ -44,6 +44,8 @@ void shutdown_display();
 [[noreturn]] void fail_disk_error();
 [[noreturn]] void fail_invalid_anim();
 [[noreturn]] void fail_iff_anim();
+// A PCX picture the loader could not show.
+[[noreturn]] void fail_pcx_picture();
 
 // The banner line on standard error.
 void print_banner();

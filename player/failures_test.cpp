@@ -76,6 +76,12 @@ TEST_F(FailureExits, TheIffMessagesByResultCode) {
   // Codes 0, -1 and -2 have no text: the line starts with the blank.
   EXPECT_EQ(fail_on_picture(kIffOk), " \"c:\\x.lbm\"\n");
   EXPECT_EQ(fail_on_picture(kIffFinished), " \"c:\\x.lbm\"\n");
+  // A PCX picture sets no IFF result; it has one text of its own.
+  EXPECT_EQ(output_of([] {
+              add_item("x.pcx", 0, 0, 0, kPendingFlagsAtStart);
+              fail_pcx_picture();
+            }),
+            "Can't read PCX file \"c:\\x.pcx\"\n");
 }
 
 TEST_F(FailureExits, TheTextFormWithAndWithoutItsArgument) {

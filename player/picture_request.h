@@ -34,6 +34,17 @@ struct PictureRequest {
 };
 #pragma pack(pop)
 
+// The head of a loader's size record (the BMHD of an IFF picture, the PcxPictureInfo of a
+// PCX): the picture's width and height, all that the size hook reads.
+struct PictureSize {
+  uint16_t width = 0;
+  uint16_t height = 0;
+};
+
+// Called by a loader once the picture's size is known, before any pixel is read: 0 lets
+// the load go on, anything else refuses the picture.
+using PictureHook = uint8_t (*)(PictureRequest& request, const PictureSize& size);
+
 struct PcxPictureInfo {
   uint16_t width = 0;
   uint16_t height = 0;

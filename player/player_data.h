@@ -10,7 +10,9 @@
 #include "player/dos_services.h"
 #include "player/failures.h"
 #include "player/frame_clock.h"
+#include "player/iff_picture.h"
 #include "player/iff_reader.h"
+#include "player/pcx_picture.h"
 #include "player/play_control.h"
 #include "player/play_list.h"
 #include "player/read_buffer.h"
@@ -30,6 +32,8 @@ struct PlayerData {
   CyclingState cycling;
   ReadBuffer read_buffer;
   IffReaderState iff;
+  IffLoaderState iff_loader;
+  PcxLoaderState pcx;
 };
 
 // The record, in the zero-initialised data of the program image.
