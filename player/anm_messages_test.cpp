@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host/testing.h"
-#include "player/anm_testing.h"
+#include "player/fixtures_testing.h"
 #include "player/player_testing.h"
 #include "tools/media/bytes.h"
 

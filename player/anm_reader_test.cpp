@@ -9,7 +9,7 @@
 
 #include "platform/machine/cpu.h"
 #include "player/anm_reader.h"
-#include "player/anm_testing.h"
+#include "player/fixtures_testing.h"
 #include "player/display.h"
 #include "player/play_list.h"
 #include "player/player_testing.h"

@@ -7,7 +7,7 @@
 
 #include "platform/host/testing.h"
 #include "platform/machine/cpu.h"
-#include "player/anm_testing.h"
+#include "player/fixtures_testing.h"
 #include "player/cycling.h"
 #include "player/display.h"
 #include "player/player_testing.h"

@@ -11,7 +11,7 @@
 #include "platform/host/testing.h"
 #include "platform/machine/cpu.h"
 #include "player/anm_reader.h"
-#include "player/anm_testing.h"
+#include "player/fixtures_testing.h"
 #include "player/display.h"
 #include "player/frame_clock.h"
 #include "player/play_control.h"

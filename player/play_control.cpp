@@ -1,9 +1,15 @@
 #include "player/play_control.h"
 
+#include <cstdio>
+
 #include "platform/machine/cpu.h"
 #include "player/anm_reader.h"
+#include "player/display.h"
 #include "player/dos_services.h"
 #include "player/failures.h"
+#include "player/iff_picture.h"
+#include "player/memory.h"
+#include "player/pcx_picture.h"
 #include "player/play_list.h"
 #include "player/player_data.h"
 
@@ -139,9 +145,64 @@ int16_t poll_user_input(bool wait) {
   }
 }
 
-void show_picture_item(uint16_t) {
-  // Pictures come with their loaders; until then a picture item is entered and left.
-  control().jump_requested = 0;
+uint8_t fill_if_smaller(PictureRequest& request, const PictureSize& size) {
+  const DisplayState& display = player_data().display;
+  if (size.width < display.screen_size.width || size.height < display.screen_size.height)
+    far_fill(display.offscreen_bitmap.frame_segments[0], 0, display.screen_size.frame_bytes, request.transparent_colour);
+  return 0;
+}
+
+void show_picture_item(uint16_t ref) {
+  const ItemRecord& item = item_at(ref);
+  ControlState& c = control();
+  DisplayState& display = player_data().display;
+  char path[kNameChars + 1 + kExtensionChars + 1];
+  std::snprintf(path, sizeof path, "%s.%s", item_name(item), item_extension(item));
+  const int handle = open_file(path, kOpenRead);
+  if (handle < 0) fail_cant_find_file();
+
+  PictureRequest& request = c.picture_request;
+  request = PictureRequest{};
+  request.flags = kRequestColours;
+  request.bitmap = near_ref(&display.offscreen_bitmap, sizeof display.offscreen_bitmap);
+  request.transparent_colour = kDefaultFillColour;
+  clear_cycle_ranges(c.picture_ranges);
+  request.cycle_ranges = near_ref(c.picture_ranges, sizeof c.picture_ranges);
+  request.cycle_capacity = kCycleRanges;
+
+  // The last page block goes back to DOS around the load, so that the loader finds memory
+  // for its read buffer.
+  DosBlocks& blocks = display.blocks;
+  const bool block_given_back = blocks.count > 2;
+  if (block_given_back) {
+    --blocks.count;
+    blocks.segments[blocks.count] = free_block(blocks.segments[blocks.count]);
+  }
+  const bool pcx = item.type == kTypePcx;
+  const int result = pcx ? load_pcx_picture(handle, request, display.working_palette, fill_if_smaller)
+                         : load_iff_picture(handle, request, display.working_palette, fill_if_smaller);
+  if (take_critical_error() != 0) fail_disk_error();
+  if (block_given_back) {
+    // When DOS has none to give, the animations that follow have one block fewer.
+    if (const uint16_t segment = alloc_block(kBlockBytes)) blocks.segments[blocks.count++] = segment;
+  }
+  if (result != 0) {
+    if (pcx) fail_pcx_picture();
+    fail_iff_error(take_iff_result());
+  }
+  install_cycle_ranges(c.picture_ranges);
+  if (c.item_blank) write_dac_palette(display.black_palette);
+  show_offscreen_buffer(blocks.segments[0]);
+  write_dac_palette(display.working_palette);
+  if (cycling_wanted()) start_cycling_with_hook();
+  // A replay, or a jump that lands on this item again, shows it with a fresh viewing time.
+  do {
+    start_view_timer(uint16_t(item.time));
+    while (poll_user_input(false) == 0) {
+    }
+  } while (c.jump_requested && player_data().play_list.current_item == ref);
+  close_file(handle);
+  stop_cycling();
 }
 
 void play_anm_item(uint16_t ref) {

@@ -1,5 +1,5 @@
-// ANM fixtures for the player's tests: files from the fixture writer, and records made by
-// hand for the faults.
+// Fixtures for the player's tests: ANM files from the fixture writer and records made by
+// hand for the faults, and small pictures.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/media/anm_writer.h"
+#include "tools/media/pcx_writer.h"
 #include "tools/media/run_skip_dump.h"
 
 namespace play::testing {
@@ -51,6 +52,17 @@ inline Bytes one_byte_record(uint16_t at, uint8_t value) {
   media::RunSkipDumpWriter ops;
   ops.add_skip(at).dump(&value, 1).end();
   return media::delta_record(ops.bytes());
+}
+
+// A 256-colour PCX picture of one colour, in the test palette.
+inline std::string one_colour_pcx(int width, int height, uint8_t colour) {
+  media::IndexedImage image;
+  image.width = uint16_t(width);
+  image.height = uint16_t(height);
+  image.pixels.assign(size_t(width) * size_t(height), colour);
+  const auto palette = test_palette();
+  for (size_t i = 0; i < 256; ++i) image.palette[i] = {palette[i].red, palette[i].green, palette[i].blue};
+  return as_text(media::write_pcx(image, {}));
 }
 
 }  // namespace play::testing
