@@ -26,58 +26,13 @@ using testing::as_text;
 using testing::Bytes;
 using testing::play_run;
 
-constexpr int kNoFrame = -1;
+using testing::dac_colour;
+using testing::Expected;
+using testing::expected_from;
+using testing::kNoFrame;
+
 constexpr int kBetween = -2;  // a shot taken while the frame step was decoding the next frame
 constexpr char kBanner[] = "VORKAL NEWS #04 animation player\r\n";
-
-// A colour as the screen shows it: the DAC keeps 6 bits of each component.
-uint32_t dac_colour(uint32_t rgb) {
-  auto shown = [](uint32_t c) {
-    const uint32_t v = (c & 0xFF) >> 2;
-    return v << 2 | v >> 4;
-  };
-  return shown(rgb >> 16) << 16 | shown(rgb >> 8) << 8 | shown(rgb);
-}
-
-// The frames a run may show, as colour indices, with the palette they are shown in.
-struct Expected {
-  std::vector<Bytes> frames;
-  std::array<uint32_t, 256> colours = {};  // as shown
-  std::set<int> cycling;                   // indices whose colours rotate: any of their range's colours will do
-  std::set<uint32_t> cycling_colours;
-
-  bool shows_pixel(uint32_t seen, uint8_t index) const {
-    return cycling.count(index) ? cycling_colours.count(seen) != 0 : seen == colours[index];
-  }
-  bool shows(const Image& shot, const Bytes& frame) const {
-    for (size_t i = 0; i < frame.size(); ++i)
-      if (!shows_pixel(shot.pixels[i], frame[i])) return false;
-    return true;
-  }
-  // Every pixel from one frame or the other: the second frame was being written.
-  bool mixes(const Image& shot, const Bytes& from, const Bytes& to) const {
-    for (size_t i = 0; i < from.size(); ++i)
-      if (!shows_pixel(shot.pixels[i], from[i]) && !shows_pixel(shot.pixels[i], to[i])) return false;
-    return true;
-  }
-  // The frame the shot shows (the one at `hint` and its successor are tried first).
-  int frame_of(const Image& shot, int hint) const {
-    if (shot.width != 320 || shot.height != 200) return kNoFrame;
-    for (int f : {hint, hint + 1})
-      if (f >= 0 && size_t(f) < frames.size() && shows(shot, frames[size_t(f)])) return f;
-    for (size_t f = 0; f < frames.size(); ++f)
-      if (shows(shot, frames[f])) return int(f);
-    return kNoFrame;
-  }
-};
-
-Expected expected_from(const std::vector<Bytes>& frames, const std::array<media::Rgb8, 256>& palette) {
-  Expected e;
-  e.frames = frames;
-  for (size_t i = 0; i < 256; ++i)
-    e.colours[i] = dac_colour(uint32_t(palette[i].red) << 16 | uint32_t(palette[i].green) << 8 | palette[i].blue);
-  return e;
-}
 
 // Shots every 25 ms from `from` to `to` seconds, named in order.
 std::string shots_every_25ms(double from, double to) {

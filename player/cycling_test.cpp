@@ -109,22 +109,6 @@ TEST(Cycling, RangesThatCannotMoveAndItemsWithoutCycling) {
   EXPECT_FALSE(cycling_wanted());
 }
 
-// The times of the DAC index writes at `index` in a run's trace, from the first file opened
-// for reading and writing to the start-up mode set again at the end (the BIOS loads its own
-// palettes with the modes).
-std::vector<double> index_writes(const RunResult& r, int index) {
-  char at[16];
-  std::snprintf(at, sizeof at, "out 03c8 %02x", index);
-  const std::vector<std::string> opens = r.trace_lines("int 21 ax=3d02");
-  const std::vector<std::string> modes = r.trace_lines("int 10 ax=0003");
-  const double from = opens.empty() ? 0 : std::stod(opens.front());
-  const double to = modes.empty() ? 1e9 : std::stod(modes.back());
-  std::vector<double> times;
-  for (const std::string& line : r.trace_lines(at))
-    if (std::stod(line) > from && std::stod(line) < to) times.push_back(std::stod(line));
-  return times;
-}
-
 RunResult play_demo(std::vector<std::string> words, const std::string& script = "") {
   RunOptions o = play_run(std::move(words));
   o.copy_files.push_back(pc::testing::issue_dir() + "/demo.anm");
@@ -139,14 +123,14 @@ TEST(Cycling, AnAnimationsRangeStepsAtTheBiosTickUnderTheFrameClock) {
   // 54.9 ms apart give or take the refresh it falls in.
   RunResult r = play_demo({"rate", "70", "time", "3", "demo.anm"});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<double> steps = index_writes(r, kBandLow);
+  std::vector<double> steps = testing::dac_index_writes(r, kBandLow);
   ASSERT_GE(steps.size(), 50u);
   for (size_t i = 2; i < steps.size(); ++i) EXPECT_NEAR(steps[i] - steps[i - 1], 0.0549, 0.0143) << i;
   EXPECT_NEAR((steps.back() - steps[1]) / double(steps.size() - 2), 0.0549, 0.001);
   // At the file's 12 frames a second the idle decode points pass the clocks on in batches of
   // up to four refreshes: the steps keep the tick's rate on average.
   r = play_demo({"time", "3", "demo.anm"});
-  steps = index_writes(r, kBandLow);
+  steps = testing::dac_index_writes(r, kBandLow);
   ASSERT_GE(steps.size(), 50u);
   EXPECT_NEAR((steps.back() - steps[1]) / double(steps.size() - 2), 0.0549, 0.001);
   for (size_t i = 2; i < steps.size(); ++i) EXPECT_LT(steps[i] - steps[i - 1], 0.0549 + 4 * 0.0143) << i;
@@ -162,7 +146,7 @@ TEST(Cycling, AfterAPauseTheColoursStartAgainFromTheFilesPalette) {
   std::snprintf(first_step, sizeof first_step, "out 03c9 %02x", entry95[2] >> 2);  // its red
   // The first step after the resume (the second SPACE at 1.5 s).
   size_t resume = 0;
-  for (double t : index_writes(r, kBandLow))
+  for (double t : testing::dac_index_writes(r, kBandLow))
     if (t > 1.5) {
       char at[32];
       std::snprintf(at, sizeof at, "%.6f out 03c8 40", t);
@@ -173,14 +157,14 @@ TEST(Cycling, AfterAPauseTheColoursStartAgainFromTheFilesPalette) {
   const size_t line = r.trace.find('\n', resume) + 1;
   EXPECT_EQ(r.trace.substr(line, r.trace.find('\n', line) - line).substr(9), first_step);
   // None while paused; the file's palette went to the DAC again before it.
-  for (double t : index_writes(r, kBandLow)) EXPECT_FALSE(t > 1.02 && t < 1.5) << t;
+  for (double t : testing::dac_index_writes(r, kBandLow)) EXPECT_FALSE(t > 1.02 && t < 1.5) << t;
   bool palette_again = false;
-  for (double t : index_writes(r, 0)) palette_again |= t > 1.5 && t < 1.7;
+  for (double t : testing::dac_index_writes(r, 0)) palette_again |= t > 1.5 && t < 1.7;
   EXPECT_TRUE(palette_again);
 }
 
 TEST(Cycling, CycleOffAndOldFilesNeverCycleAndCyclingStopsWithTheItem) {
-  EXPECT_TRUE(index_writes(play_demo({"cycleOff", "time", "2", "demo.anm"}), kBandLow).empty());
+  EXPECT_TRUE(testing::dac_index_writes(play_demo({"cycleOff", "time", "2", "demo.anm"}), kBandLow).empty());
   // An old file (frame count 0 in the header) takes count and rate from the cycle block and
   // clears its ranges.
   media::AnmFile anm = media::animation_from_frames(media::moving_frames(4, 2), testing::test_palette(), 35, true);
@@ -196,11 +180,11 @@ TEST(Cycling, CycleOffAndOldFilesNeverCycleAndCyclingStopsWithTheItem) {
     }
     RunOptions o = play_run({"time", "2", "x.anm"});
     o.files.push_back({"X.ANM", as_text(bytes)});
-    EXPECT_EQ(index_writes(run_headless(o), 10).empty(), old);
+    EXPECT_EQ(testing::dac_index_writes(run_headless(o), 10).empty(), old);
   }
   // The item ends at about 1.1 s; while the run waits for the key nothing cycles.
   const RunResult r = play_demo({"time", "1", "demo.anm", "wait"}, "2.5 key esc\n");
-  const std::vector<double> steps = index_writes(r, kBandLow);
+  const std::vector<double> steps = testing::dac_index_writes(r, kBandLow);
   ASSERT_FALSE(steps.empty());
   EXPECT_LT(steps.back(), 1.2);
   EXPECT_GT(std::stod(r.trace_lines("int 10 ax=0003").back()), 2.5);
