@@ -119,8 +119,8 @@ int open_anm() {
   stop_cycling();
   AnmState& a = anm();
   const ItemRecord& item = current_item();
-  char path[kNameChars + 1 + kExtensionChars + 1];
-  std::snprintf(path, sizeof path, "%s.%s", item_name(item), item_extension(item));
+  char path[kItemFileBytes];
+  item_file_name(item, path);
   // Opened for reading and writing: a read-only file counts as not found.
   const int handle = open_file(path, kOpenReadWrite);
   if (handle < 0) return 1;

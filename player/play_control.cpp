@@ -1,7 +1,5 @@
 #include "player/play_control.h"
 
-#include <cstdio>
-
 #include "platform/machine/cpu.h"
 #include "player/anm_reader.h"
 #include "player/display.h"
@@ -156,8 +154,8 @@ void show_picture_item(uint16_t ref) {
   const ItemRecord& item = item_at(ref);
   ControlState& c = control();
   DisplayState& display = player_data().display;
-  char path[kNameChars + 1 + kExtensionChars + 1];
-  std::snprintf(path, sizeof path, "%s.%s", item_name(item), item_extension(item));
+  char path[kItemFileBytes];
+  item_file_name(item, path);
   const int handle = open_file(path, kOpenRead);
   if (handle < 0) fail_cant_find_file();
 

@@ -34,6 +34,8 @@ struct MachineSetup {
   uint16_t memory_kb = 640;
   bool mouse = true;
   bool video = true;  // the fuzz target has none
+  bool trace = true;  // benchmarks go without
+  uint32_t limit_seconds = 3600;  // benchmarks spend more virtual time on the bus
 };
 
 struct PlayerMachine {
@@ -50,8 +52,9 @@ struct PlayerMachine {
     profile.cpu = pc::default_cpu(setup.card);
     profile.memory_kb = setup.memory_kb;
     profile.mouse = setup.mouse;
+    profile.limit_seconds = setup.limit_seconds;
     std::snprintf(profile.drive_c, sizeof profile.drive_c, "%s", dir.c_str());
-    std::snprintf(profile.trace, sizeof profile.trace, "%s/trace.txt", dir.c_str());
+    if (setup.trace) std::snprintf(profile.trace, sizeof profile.trace, "%s/trace.txt", dir.c_str());
     m = pc::Machine::boot(profile);
     m->on_end = [d = dir] {
       std::error_code ec;
