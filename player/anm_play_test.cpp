@@ -228,7 +228,8 @@ struct Items {
     Image shot;
     return r.shot(name, shot) && shot.width == 320 && shot.at(0, 0) == colours[9];
   }
-  RunResult run(std::vector<std::string> words, const std::string& script, std::map<std::string, std::string> env = {}) {
+  RunResult run(std::vector<std::string> words, const std::string& script,
+                std::map<std::string, std::string> env = {}) {
     RunOptions o = play_run(std::move(words), std::move(env));
     o.files = files;
     o.script = script;
@@ -248,19 +249,19 @@ TEST(AnmPlay, KeysAndButtonsMoveThroughTheListAndEscEndsTheRun) {
   const std::vector<std::string> list = {"time", "9", "a.anm", "time", "9", "b.anm", "time", "9", "c.anm"};
   const char* script =
       "0.3 shot k0.png\n"
-      "0.4 key right\n0.6 shot k1.png\n"        // b
-      "0.7 key enter\n0.9 shot k2.png\n"        // c
-      "1.0 key right\n1.2 shot k3.png\n"        // the last goes on to the first: a
-      "1.3 key left\n1.5 shot k4.png\n"         // the first goes back to the last: c
-      "1.6 key up\n1.8 shot k5.png\n"           // b
-      "1.9 key ctrl-home\n2.1 shot k6.png\n"    // a
-      "2.2 key home\n2.4 shot k7.png\n"         // a again
-      "2.5 click 10 10 right\n2.7 shot k8.png\n"  // b
-      "2.8 click 10 10 left\n3.0 shot k9.png\n"   // a
+      "0.4 key right\n0.6 shot k1.png\n"            // b
+      "0.7 key enter\n0.9 shot k2.png\n"            // c
+      "1.0 key right\n1.2 shot k3.png\n"            // the last goes on to the first: a
+      "1.3 key left\n1.5 shot k4.png\n"             // the first goes back to the last: c
+      "1.6 key ctrl-home\n1.8 shot k5.png\n"        // a
+      "1.9 key up\n2.1 shot k6.png\n"               // c
+      "2.2 key home\n2.4 shot k7.png\n"             // c again
+      "2.5 click 10 10 right\n2.7 shot k8.png\n"    // a
+      "2.8 click 10 10 left\n3.0 shot k9.png\n"     // c
       "3.1 key esc\n";
   RunResult r = items.run(list, script);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(items_shown(items, r, 10), "abcacbaaba");
+  EXPECT_EQ(items_shown(items, r, 10), "abcacaccac");
   EXPECT_EQ(r.err, kBanner);
   // ESC ends the run at once: the display is restored right after it.
   const double esc = 3.1;
@@ -268,7 +269,8 @@ TEST(AnmPlay, KeysAndButtonsMoveThroughTheListAndEscEndsTheRun) {
   ASSERT_FALSE(modes.empty());
   EXPECT_LT(std::stod(modes.back()) - esc, 0.05);
   // Home replays the item with a fresh viewing time: a ends 9 s after the Home key.
-  r = items.run({"time", "1", "a.anm", "time", "9", "b.anm"}, "0.5 key home\n1.3 shot k0.png\n1.8 shot k1.png\n1.9 key esc\n");
+  r = items.run({"time", "1", "a.anm", "time", "9", "b.anm"},
+                "0.5 key home\n1.3 shot k0.png\n1.8 shot k1.png\n1.9 key esc\n");
   EXPECT_EQ(items_shown(items, r, 2), "ab");
   // Without a mouse driver the buttons do nothing.
   r = items.run(list, "0.3 click 10 10 right\n0.6 shot k0.png\n0.7 key esc\n", {{"VPC_MOUSE", "0"}});
@@ -306,8 +308,9 @@ TEST(AnmPlay, SpacePausesPastTheViewingTimeUntilTheNextInput) {
 TEST(AnmPlay, WaitAndSequenceFollowTheList) {
   Items items;
   // wait after a: it stays until a key; the key goes on to b.
-  RunResult r = items.run({"time", "1", "a.anm", "wait", "time", "1", "b.anm"},
-                          "0.5 shot k0.png\n1.5 shot k1.png\n2.5 shot k2.png\n2.6 key x\n3.0 shot k3.png\n3.1 key esc\n");
+  RunResult r =
+      items.run({"time", "1", "a.anm", "wait", "time", "1", "b.anm"},
+                "0.5 shot k0.png\n1.5 shot k1.png\n2.5 shot k2.png\n2.6 key x\n3.0 shot k3.png\n3.1 key esc\n");
   EXPECT_EQ(items_shown(items, r, 4), "aaab");
   // Two passes over a and b, then the end of the run.
   r = items.run({"sequence", "2", "time", "1", "a.anm", "time", "1", "b.anm"},

@@ -100,7 +100,8 @@ TEST(AnmReader, OldVersionCycleRatesAreConvertedAndOldFilesHaveNoCycles) {
   ASSERT_EQ(am.open(old_file), 0);
   EXPECT_EQ(player_data().anm.frames_to_play, 2);
   EXPECT_EQ(player_data().anm.frame_rate, 25);
-  for (const CycleRange& range : player_data().cycling.live_cycle_ranges) EXPECT_EQ(range.rate | range.low | range.high, 0);
+  for (const CycleRange& range : player_data().cycling.live_cycle_ranges)
+    EXPECT_EQ(range.rate | range.low | range.high, 0);
 }
 
 TEST(AnmReader, FramesToRecordsWithAndWithoutTheLoopDelta) {

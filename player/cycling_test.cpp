@@ -45,7 +45,8 @@ struct CyclingMachine {
     std::vector<std::pair<int, int>> spans;
     std::istringstream in(pc.trace().substr(trace_from));
     for (std::string line; std::getline(in, line);) {
-      if (line.find("out 03c8") != std::string::npos) spans.push_back({std::stoi(line.substr(line.rfind(' ') + 1), nullptr, 16), 0});
+      if (line.find("out 03c8") != std::string::npos)
+        spans.push_back({std::stoi(line.substr(line.rfind(' ') + 1), nullptr, 16), 0});
       if (line.find("out 03c9") != std::string::npos && !spans.empty()) ++spans.back().second;
     }
     return spans;

@@ -51,7 +51,8 @@ ClockTrace clock_trace(const std::string& trace) {
   ClockTrace t;
   std::istringstream in(trace);
   for (std::string line; std::getline(in, line);)
-    if (line.find(" 0040 ") != std::string::npos || line.find(" 0043 ") != std::string::npos) t.timer_lines.push_back(line);
+    if (line.find(" 0040 ") != std::string::npos || line.find(" 0043 ") != std::string::npos)
+      t.timer_lines.push_back(line);
   const std::vector<std::string>& l = t.timer_lines;
   for (size_t i = 0; i + 2 < l.size(); ++i)
     if (l[i].find("out 0043 36") != std::string::npos && l[i + 1].find("out 0040") != std::string::npos &&

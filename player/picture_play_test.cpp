@@ -53,7 +53,8 @@ Image shot_of(const RunResult& r, const std::string& name) {
 
 TEST(PicturePlay, AListOfTheAnimationAndBothPicturesPlaysInOrderEachInItsPalette) {
   RunOptions o = play_run({"time", "2", "demo.anm", "time", "2", "cycle.lbm", "time", "2", "vorkal.pcx"});
-  for (const char* name : {"demo.anm", "cycle.lbm", "vorkal.pcx"}) o.copy_files.push_back(pc::testing::issue_dir() + "/" + name);
+  for (const char* name : {"demo.anm", "cycle.lbm", "vorkal.pcx"})
+    o.copy_files.push_back(pc::testing::issue_dir() + "/" + name);
   o.script = "1.00 shot a.png\n1.01 shot a2.png\n3.1 shot b.png\n5.2 shot c.png\n";
   const RunResult r = run_headless(o);
   ASSERT_EQ(r.status, 0) << r.out;
@@ -69,7 +70,9 @@ TEST(PicturePlay, AListOfTheAnimationAndBothPicturesPlaysInOrderEachInItsPalette
   }
   EXPECT_TRUE(demo.frame_of(shot_of(r, "a.png"), 0) != kNoFrame || demo.frame_of(shot_of(r, "a2.png"), 0) != kNoFrame);
   // The ILBM in its CMAP's colours, its range cycling; the PCX in its trailer's colours.
-  EXPECT_EQ(expected_picture(media::cycle_picture(), media::kCycleLow, media::kCycleHigh).frame_of(shot_of(r, "b.png"), 0), 0);
+  EXPECT_EQ(
+      expected_picture(media::cycle_picture(), media::kCycleLow, media::kCycleHigh).frame_of(shot_of(r, "b.png"), 0),
+      0);
   EXPECT_EQ(expected_picture(media::vorkal_picture()).frame_of(shot_of(r, "c.png"), 0), 0);
 }
 

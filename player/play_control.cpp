@@ -146,7 +146,8 @@ int16_t poll_user_input(bool wait) {
 uint8_t fill_if_smaller(PictureRequest& request, const PictureSize& size) {
   const DisplayState& display = player_data().display;
   if (size.width < display.screen_size.width || size.height < display.screen_size.height)
-    far_fill(display.offscreen_bitmap.frame_segments[0], 0, display.screen_size.frame_bytes, request.transparent_colour);
+    far_fill(display.offscreen_bitmap.frame_segments[0], 0, display.screen_size.frame_bytes,
+             request.transparent_colour);
   return 0;
 }
 

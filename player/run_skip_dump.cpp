@@ -8,7 +8,9 @@ void MachineFrame::copy(uint32_t at, const uint8_t* from, uint32_t count) {
   pc::machine().write_span(base + at, from, count);
 }
 
-void MachineFrame::fill(uint32_t at, uint8_t value, uint32_t count) { pc::machine().fill_span(base + at, value, count); }
+void MachineFrame::fill(uint32_t at, uint8_t value, uint32_t count) {
+  pc::machine().fill_span(base + at, value, count);
+}
 
 template <class Frame>
 DeltaResult decode_run_skip_dump(uint32_t length, const uint8_t* ops, Frame& frame) {

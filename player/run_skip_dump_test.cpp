@@ -2,6 +2,7 @@
 // independent reader of the fixture tools, and the same deltas into mode 13h video memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,20 +40,9 @@ Bytes operator+(Bytes a, const Bytes& b) {
 Bytes repeat(size_t count, uint8_t value) { return Bytes(count, value); }
 const Bytes kEnd = {0x80, 0x00, 0x00};
 
-// The bytes of the frame that differ from kBefore, as (position, value) runs: first and last
-// changed positions and the count of changed bytes.
-struct Changes {
-  size_t first = SIZE_MAX, last = 0, count = 0;
-};
-Changes changes(const Bytes& frame) {
-  Changes c;
-  for (size_t i = 0; i < frame.size(); ++i)
-    if (frame[i] != kBefore) {
-      c.first = std::min(c.first, i);
-      c.last = i;
-      ++c.count;
-    }
-  return c;
+// The bytes of the frame that a delta changed.
+size_t changed_bytes(const Bytes& frame) {
+  return size_t(std::count_if(frame.begin(), frame.end(), [](uint8_t b) { return b != kBefore; }));
 }
 
 TEST(RunSkipDump, EveryOpcodeFormWritesWhatItSays) {
@@ -74,7 +64,8 @@ TEST(RunSkipDump, EveryOpcodeFormWritesWhatItSays) {
       {"long skip of 32767", Bytes{0x80, 0xFF, 0x7F, 0x01, 0x09} + kEnd, 32768, {{32766, kBefore}, {32767, 0x09}}, 1},
       {"long dump of 16383", Bytes{0x81, 0x80, 0xFF, 0xBF} + repeat(16383, 0x11) + kEnd, 16384,
        {{0, kBefore}, {1, 0x11}, {16383, 0x11}, {16384, kBefore}}, 16383},
-      {"long run of 16383", Bytes{0x80, 0xFF, 0xFF, 0x55} + kEnd, 16383, {{0, 0x55}, {16382, 0x55}, {16383, kBefore}}, 16383},
+      {"long run of 16383", Bytes{0x80, 0xFF, 0xFF, 0x55} + kEnd, 16383,
+       {{0, 0x55}, {16382, 0x55}, {16383, kBefore}}, 16383},
       {"two dumps in a row", Bytes{0x01, 0x07, 0x02, 0x08, 0x09} + kEnd, 3, {{0, 7}, {1, 8}, {2, 9}}, 3},
       {"skips to the frame's end", Bytes{0x80, 0xFF, 0x7F, 0x80, 0x01, 0x7A} + kEnd, 64000, {}, 0},
       {"a write of the last byte", Bytes{0x80, 0xFF, 0x7F, 0x80, 0x00, 0x7A, 0x01, 0x42} + kEnd,
@@ -86,7 +77,7 @@ TEST(RunSkipDump, EveryOpcodeFormWritesWhatItSays) {
     EXPECT_EQ(d.result.how, DeltaEnd::done);
     EXPECT_EQ(d.result.end_position, c.end);
     for (const auto& [at, value] : c.bytes) EXPECT_EQ(d.frame[at], value) << "byte " << at;
-    EXPECT_EQ(changes(d.frame).count, c.changed);
+    EXPECT_EQ(changed_bytes(d.frame), c.changed);
   }
 }
 
@@ -119,7 +110,7 @@ TEST(RunSkipDump, TheFirstOutOfRangeOperationStopsTheDecodeAndWritesNothingOfIt)
     const Decoded d = decode(c.ops);
     EXPECT_EQ(d.result.how, c.how);
     EXPECT_EQ(d.result.end_position, c.end);
-    EXPECT_EQ(changes(d.frame).count, c.changed);
+    EXPECT_EQ(changed_bytes(d.frame), c.changed);
   }
 }
 
