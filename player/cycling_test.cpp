@@ -141,6 +141,7 @@ TEST(Cycling, AfterAPauseTheColoursStartAgainFromTheFilesPalette) {
   const RunResult r = play_demo({"time", "9", "demo.anm"}, "1.0 key space\n1.5 key space\n2.0 key esc\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string demo = pc::testing::read_file(pc::testing::issue_dir() + "/demo.anm");
+  ASSERT_GE(demo.size(), 0xB00u);
   // Entry 95 of the file's palette (blue, green, red, 0 at 100h) reaches index 64 at the first step.
   const uint8_t* entry95 = reinterpret_cast<const uint8_t*>(demo.data()) + 0x100 + 4 * 95;
   char first_step[16];
