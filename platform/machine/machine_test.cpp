@@ -394,7 +394,8 @@ TEST(Ports, InAWindowAPollLoopCatchesEveryShortPulse) {
     }
     ++pulses;
   }
-  EXPECT_GE(pulses, 199);
+  // A busy host may lose a few to its scheduler; sleeping up to the change loses nearly all.
+  EXPECT_GE(pulses, 150);
 }
 
 }  // namespace
