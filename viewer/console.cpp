@@ -11,6 +11,7 @@
 #include "viewer/mode_table.h"
 #include "viewer/picture.h"
 #include "viewer/transfers.h"
+#include "viewer/vga_registers.h"
 
 namespace vumex {
 
@@ -24,13 +25,6 @@ constexpr uint16_t kMonoCrtcIndex = 0x3B4;
 constexpr uint8_t kCrtcCursorHigh = 0x0E;
 constexpr uint8_t kCrtcCursorLow = 0x0F;
 constexpr uint16_t kCursorOffScreen = 0xFFFF;
-constexpr uint16_t kSeqIndex = 0x3C4;
-constexpr uint16_t kSeqData = 0x3C5;
-constexpr uint8_t kSeqMapMask = 0x02;
-constexpr uint16_t kGcIndex = 0x3CE;
-constexpr uint16_t kGcData = 0x3CF;
-constexpr uint8_t kGcSetReset = 0x00;
-constexpr uint8_t kGcEnableSetReset = 0x01;
 
 bool text_mode() { return is_text_letter(current_mode().current_mode_letter); }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/machine/cpu.h"
 
@@ -29,9 +30,12 @@ void bad_near_pointer(uint16_t offset, uint32_t count) {
 }
 
 uint16_t near_text(const char* text) {
+  if (!text) return 0;
+  auto at = [](std::size_t i) { return uint16_t(kLayout.program_data + offsetof(InitialisedData, texts) + kTextOffsets[i]); };
   for (std::size_t i = 0; i < kDosTextCount; ++i)
-    if (kDosTexts[i] == text)
-      return uint16_t(kLayout.program_data + offsetof(InitialisedData, texts) + kTextOffsets[i]);
+    if (kDosTexts[i] == text) return at(i);
+  for (std::size_t i = 0; i < kDosTextCount; ++i)
+    if (std::strcmp(kDosTexts[i], text) == 0) return at(i);
   return 0;
 }
 
@@ -61,6 +65,12 @@ uint16_t near_string_length(uint16_t offset) {
   if (!text) return 0;
   const void* end = std::memchr(text, 0, top - offset);
   return uint16_t(end ? static_cast<const uint8_t*>(end) - text : top - offset);
+}
+
+char* near_string(uint16_t offset) {
+  uint8_t* text = near_bytes(offset, near_string_length(offset) + 1u);
+  if (!text) bad_near_pointer(offset, 1);
+  return reinterpret_cast<char*>(text);
 }
 
 }  // namespace vumex

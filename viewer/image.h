@@ -23,8 +23,14 @@
 #include "viewer/near_heap.h"
 #include "viewer/palette.h"
 #include "viewer/picture.h"
+#include "viewer/help.h"
+#include "viewer/keys.h"
+#include "viewer/load_picture.h"
+#include "viewer/main_flow.h"
+#include "viewer/names.h"
 #include "viewer/start_screen.h"
 #include "viewer/start_up.h"
+#include "viewer/test_pattern.h"
 
 namespace vumex {
 
@@ -43,8 +49,9 @@ static_assert(kLayout.valid);
 static_assert(kLayout.data_end % 16 == 0, "the initialised data ends on a paragraph");
 
 // The texts the viewer hands to DOS or to its output routine, one after the other with
-// their NULs in the initialised data.
-inline constexpr const char* kDosTexts[] = {
+// their NULs in the initialised data: those of the frame, those of the main flow, and the
+// lines of the help text.
+inline constexpr const char* kFrameTexts[] = {
     kNotEnoughMemoryText, kTooManyArgumentsText, kProgramNameText, kLineEndText, kReportStartText,
     kMemoryUsedText, kLocalFreeText, kAbortText, kNearOverflowText, kBytesRequestedText, kBytesFreeText,
     kDeallocationErrorText, kFarOverflowText, kFarReallocOverflowText, kKilobytesRequestedText,
@@ -61,7 +68,26 @@ inline constexpr const char* kDosTexts[] = {
     kModeDescriptions[20], kModeDescriptions[21], kModeDescriptions[22], kModeDescriptions[23], kModeDescriptions[24],
     kModeDescriptions[25], kModeDescriptions[26],
 };
-inline constexpr std::size_t kDosTextCount = std::size(kDosTexts);
+inline constexpr const char* kViewerTexts[] = {
+    kCannotOpenText, kNotValidText, kNoMemoryText, kQuoteOpenText, kQuoteCloseText, kStartBlanksText,
+    kTooManyParametersText, kNoNameText, kGifPatternText, kPicPatternText, kPcxPatternText, kHelpPromptText,
+};
+
+constexpr std::size_t help_text_count() {
+  std::size_t n = 0;
+  for (const char* line : kHelpLines) n += line != nullptr;
+  return n;
+}
+inline constexpr std::size_t kDosTextCount = std::size(kFrameTexts) + std::size(kViewerTexts) + help_text_count();
+inline constexpr std::array<const char*, kDosTextCount> kDosTexts = [] {
+  std::array<const char*, kDosTextCount> texts{};
+  std::size_t at = 0;
+  for (const char* t : kFrameTexts) texts[at++] = t;
+  for (const char* t : kViewerTexts) texts[at++] = t;
+  for (const char* t : kHelpLines)
+    if (t) texts[at++] = t;
+  return texts;
+}();
 
 constexpr std::size_t text_pool_bytes() {
   std::size_t n = 0;
@@ -80,7 +106,8 @@ constexpr TextPool make_text_pool() {
   return pool;
 }
 
-// The near pointer of one of kDosTexts (by its address); 0 for any other text.
+// The near pointer of one of kDosTexts (by its address, else by its content: a text given
+// as a literal may have another address in another file); 0 for any other text.
 uint16_t near_text(const char* text);
 
 // The records of the initialised data, with their starting values.
@@ -92,6 +119,7 @@ struct InitialisedData {
   PlaneState planes;
   ConsoleState console;
   PaletteState palette;
+  ChooserState chooser;
   TextPool texts = make_text_pool();
 };
 static_assert(sizeof(InitialisedData) <= kInitialisedDataBytes, "the initialised data must fit its area");
@@ -117,6 +145,17 @@ struct ZeroData {
   uint8_t put_char_buffer;
   DrawState draw;
   ViewerState viewer;
+  KeyState keys;
+  AdjustState adjust;
+  LoadState load;
+  NameList names;
+  WindowSave window_save;
+  uint16_t pattern_list[5];          // the chooser's argument vector
+  char wildcard[kWildcardBufferBytes];
+  char name_buffer[kNameBufferBytes];
+  char temp_name[kTempNameBytes];    // the file 'w' writes first
+  char video_text[kShortVideoOptionBytes];
+  uint8_t load_header[16];           // the first bytes of a picture file
   uint8_t functionality_buffer[64];  // INT 10h AX=1B00h
   char decimal_buffer[12];           // print_decimal's digits
   uint8_t bounce_buffer[1024];       // transfers between files and video memory
@@ -145,5 +184,7 @@ uint16_t near_offset(const void* host);
 uint16_t data_segment();
 // The length of the NUL-terminated text at `offset`, never looking past the near area.
 uint16_t near_string_length(uint16_t offset);
+// Host view of the NUL-terminated text at `offset`, its NUL included.
+char* near_string(uint16_t offset);
 
 }  // namespace vumex

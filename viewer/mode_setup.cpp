@@ -385,6 +385,7 @@ void set_video_mode_by_letter(uint16_t letter) {
   wait_retrace();
   const int index = is_text_letter(letter) ? letter - '0' : kTextLetters + (letter - 'A');
   mode_setup_table[index]();
+  current_bank() = kUnknownBank;
   select_first_plane();
 }
 

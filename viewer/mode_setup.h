@@ -10,8 +10,10 @@ namespace vumex {
 using ModeSetupRoutine = void (*)();
 extern const ModeSetupRoutine mode_setup_table[27];
 
-// The bank last given to set_bank (16-bit, 0 at program start).
+// The bank last given to set_bank (16-bit, 0 at program start). A BIOS mode set resets the
+// card's bank, so after every mode set it is unknown and the next drawing selects its own.
 uint16_t& current_bank();
+inline constexpr uint16_t kUnknownBank = 0xFFFF;
 
 void set_video_mode_by_letter(uint16_t letter);
 void set_bank(uint16_t bank);

@@ -201,9 +201,12 @@ TEST(ModeSetup, BlinkOffAndTheTextCursor) {
     ViewerPc pc;
     detect_hardware();
     current_bank() = 3;
-    set_video_mode_by_letter('0');
+    set_blink();
     EXPECT_EQ(current_bank(), 0);
     EXPECT_NE(pc.trace().find("int 10 ax=1003 bx=0000"), std::string::npos);
+    // A mode set resets the card's bank: the next drawing selects its own.
+    set_video_mode_by_letter('0');
+    EXPECT_EQ(current_bank(), kUnknownBank);
     set_text_cursor(4, 9);
     EXPECT_EQ(console_state().cursor_row, 4);
     EXPECT_EQ(console_state().cursor_column, 9);

@@ -124,6 +124,17 @@ uint16_t near_realloc(uint16_t pointer, uint16_t size) {
   return result;
 }
 
+void near_shrink(uint16_t pointer, uint16_t size) {
+  NearBlockHeader& block = near_block_header(pointer);
+  size = even(size);
+  if (uint32_t(size) + kNearHeaderBytes > block.size) return;
+  // The tail becomes a used block of its own, then goes back to the heap.
+  const uint16_t tail = uint16_t(pointer + size);
+  near_record<NearBlockHeader>(tail) = {tail, uint16_t(block.size - size - kNearHeaderBytes)};
+  block.size = size;
+  near_free(uint16_t(tail + kNearHeaderBytes));
+}
+
 uint16_t near_free_space() {
   return uint16_t(stack_position() - heap_break() - kStackReserveBytes);
 }

@@ -22,6 +22,8 @@ uint16_t near_alloc(uint16_t size);
 void near_free(uint16_t pointer);
 uint16_t near_realloc(uint16_t pointer, uint16_t size);
 uint16_t near_grow(uint16_t size);
+// Shrinks a block in place, whatever lies around it: the pointer stays valid.
+void near_shrink(uint16_t pointer, uint16_t size);
 uint16_t near_free_space();
 uint16_t& heap_break();
 // The header of a block (pointer - 4).

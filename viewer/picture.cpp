@@ -9,18 +9,12 @@
 #include "viewer/interrupts.h"
 #include "viewer/mode_table.h"
 #include "viewer/near_heap.h"
+#include "viewer/vga_registers.h"
 
 namespace vumex {
 
 namespace {
 
-constexpr uint16_t kSeqIndex = 0x3C4;
-constexpr uint16_t kSeqData = 0x3C5;
-constexpr uint8_t kSeqMapMask = 0x02;
-constexpr uint16_t kGcIndex = 0x3CE;
-constexpr uint16_t kGcData = 0x3CF;
-constexpr uint8_t kGcEnableSetReset = 0x01;
-constexpr uint8_t kGcReadMap = 0x04;
 constexpr uint16_t kMonoCrtcIndex = 0x3B4;
 constexpr uint16_t kMonoCrtcData = 0x3B5;
 constexpr uint8_t kIncolorPlaneMask = 0x18;     // planes shown and written
@@ -32,11 +26,6 @@ constexpr uint16_t kCgaPlaneStep = 0x400;       // 16 KB between the two planes 
 constexpr uint32_t kMaxLineBits = 0x10000;
 constexpr uint32_t kMaxParagraphs = 0x10000;
 constexpr uint32_t kFillPieceBytes = 0x8000;
-
-void out_indexed(uint16_t index_port, uint16_t data_port, uint8_t index, uint8_t value) {
-  pc::out8(index_port, index);
-  pc::out8(data_port, value);
-}
 
 void select_linear(uint8_t) {}
 
@@ -86,17 +75,22 @@ PlaneState& plane_state() { return initialised_data().planes; }
 
 Picture& picture_record(uint16_t picture) { return near_record<Picture>(picture); }
 
-uint16_t picture_create(uint16_t width, uint16_t height, uint8_t bits_per_pixel, uint8_t planes_minus_1) {
+namespace {
+
+// With `or_die` a shortage ends the program with the allocation's message instead of null.
+uint16_t create_picture(uint16_t width, uint16_t height, uint8_t bits_per_pixel, uint8_t planes_minus_1, bool or_die) {
   // A line of 65,536 bits or more, or a buffer of 65,536 paragraphs or more, does not fit
   // the record's 16-bit sizes: refused before anything is taken.
   const uint32_t line_bits = uint32_t(width) * bits_per_pixel;
-  if (line_bits >= kMaxLineBits) return 0;
   const uint32_t line_bytes = (line_bits + 7) >> 3;
   const uint32_t plane_paragraphs = (line_bytes * height + 15) >> 4;
   const uint32_t total_paragraphs = plane_paragraphs * (uint32_t(planes_minus_1) + 1);
-  if (total_paragraphs >= kMaxParagraphs) return 0;
+  if (line_bits >= kMaxLineBits || total_paragraphs >= kMaxParagraphs) {
+    if (or_die) far_alloc_or_die(0xFFFF);  // more than conventional memory: ends with the message
+    return 0;
+  }
 
-  const uint16_t record = near_alloc(sizeof(Picture));
+  const uint16_t record = or_die ? near_alloc_or_die(sizeof(Picture)) : near_alloc(sizeof(Picture));
   if (record == 0) return 0;
   Picture& p = picture_record(record);
   p.width = width;
@@ -108,13 +102,20 @@ uint16_t picture_create(uint16_t width, uint16_t height, uint8_t bits_per_pixel,
   p.palette = 0;
   p.plane_paragraphs = uint16_t(plane_paragraphs);
   p.buffer_segment = 0;
-  const uint16_t segment = far_alloc(uint16_t(total_paragraphs));
+  const uint16_t paragraphs = uint16_t(total_paragraphs);
+  const uint16_t segment = or_die ? far_alloc_or_die(paragraphs) : far_alloc(paragraphs);
   if (segment == 0) {
     near_free(record);
     return 0;
   }
   picture_record(record).buffer_segment = segment;
   return record;
+}
+
+}  // namespace
+
+uint16_t picture_create(uint16_t width, uint16_t height, uint8_t bits_per_pixel, uint8_t planes_minus_1) {
+  return create_picture(width, height, bits_per_pixel, planes_minus_1, false);
 }
 
 void picture_free(uint16_t& variable) {
@@ -130,6 +131,13 @@ void picture_free(uint16_t& variable) {
 uint16_t new_blank_picture(uint16_t width, uint16_t height) {
   const CurrentMode& m = current_mode();
   const uint16_t picture = picture_create(width, height, m.mode_bits, m.mode_planes_minus_1);
+  if (picture != 0) fill_picture(picture, 0);
+  return picture;
+}
+
+uint16_t new_blank_picture_or_die(uint16_t width, uint16_t height) {
+  const CurrentMode& m = current_mode();
+  const uint16_t picture = create_picture(width, height, m.mode_bits, m.mode_planes_minus_1, true);
   if (picture != 0) fill_picture(picture, 0);
   return picture;
 }

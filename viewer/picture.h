@@ -51,6 +51,9 @@ uint16_t picture_create(uint16_t width, uint16_t height, uint8_t bits_per_pixel,
 // Frees the picture the variable holds (buffer, palette block, record) and clears it.
 void picture_free(uint16_t& picture);
 uint16_t new_blank_picture(uint16_t width, uint16_t height);
+// The same, never null: memory that runs out ends the program with the near or far
+// allocation overflow message.
+uint16_t new_blank_picture_or_die(uint16_t width, uint16_t height);
 void fill_picture(uint16_t picture, uint8_t colour);
 Picture& picture_record(uint16_t picture);
 

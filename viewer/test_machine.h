@@ -27,6 +27,8 @@
 #include "platform/mouse/mouse.h"
 #include "platform/video/video.h"
 #include "viewer/image.h"
+#include "viewer/mode_setup.h"
+#include "viewer/mode_table.h"
 #include "viewer/start_up.h"
 
 namespace vumex::testing {
@@ -177,6 +179,19 @@ class PortSpy : public pc::PortDevice {
 
 inline std::ostream& operator<<(std::ostream& o, const PortSpy::Write& w) {
   return o << std::hex << w.port << ":" << int(w.value) << (w.interrupts ? "" : " cli");
+}
+
+// The hardware in the mode of a letter, and the letter current for drawing.
+inline void set_mode(uint16_t letter) {
+  set_video_mode_by_letter(letter);
+  select_mode(letter);
+}
+
+// One byte of an EGA/VGA plane, read through the read map.
+inline uint8_t plane_byte(uint8_t plane, uint16_t offset) {
+  pc::out8(0x3CE, 4);
+  pc::out8(0x3CF, plane);
+  return pc::peek8(0xA000, offset);
 }
 
 // A near copy of a host text (on the near heap), for the routines that take near pointers.
