@@ -155,6 +155,12 @@ TEST(AnmMessages, FaultsOfTheFrameStepAreReportedByTheForeground) {
     Bytes gap = with_records({one_byte_record(0, 1)});
     media::set_le16(gap, 0x500, 1);  // page 0 begins with record 1
     cases.push_back({"no page holds record 0", gap, "Program Bug: LP6\n"});
+    // The table's entries past the page count are not consulted: record 1 is in no page.
+    media::AnmFile two_pages = anm_of_records({one_byte_record(0, 1), one_byte_record(1, 2)});
+    two_pages.records_per_page = 1;
+    Bytes beyond = anm_file(two_pages);
+    media::set_le16(beyond, 6, 1);
+    cases.push_back({"a page past the count", beyond, "Program Bug: LP6\n"});
   }
   {
     // The first frame's record lies in a page, but not below the header's record count.

@@ -117,6 +117,19 @@ TEST(AnmReader, FramesToRecordsWithAndWithoutTheLoopDelta) {
   EXPECT_EQ(page_of_record(6), -1);
 }
 
+TEST(AnmReader, ARecordOfNoBytesLeavesTheFrameAsItWas) {
+  const std::vector<Bytes> frames = media::moving_frames(2, 6);
+  media::AnmFile anm = media::animation_from_frames(frames, test_palette(), 70, false);
+  anm.records.insert(anm.records.begin() + 1, Bytes{});  // its first byte is never looked at
+  AnmMachine am;
+  ASSERT_EQ(am.open(anm_file(anm)), 0);
+  set_up_page_ring(1);
+  for (const Bytes* shown : {&frames[0], &frames[0], &frames[1]}) {
+    ASSERT_TRUE(am.step()) << player_data().anm.deferred_fault.code;
+    EXPECT_TRUE(am.screen() == *shown);
+  }
+}
+
 TEST(AnmReader, TheRingDecodesEveryRecordAsFfmpegDoes) {
   if (!media::oracles::have_program("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   struct Case {
