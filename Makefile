@@ -29,6 +29,7 @@ run: build
 
 bench: build
 	$(BUILD)/bin/platform_bench
+	$(BUILD)/bin/player_bench
 
 sanitize: deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVPC_SANITIZE=ON -DVPC_WERROR=$(WERROR)

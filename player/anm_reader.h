@@ -89,13 +89,15 @@ struct PageRing {
 };
 
 // A fault met at interrupt level, kept for the foreground's report.
+// The kind is stored last, once the code and values are in place.
 enum class FaultKind : uint8_t { none, program_bug, bad_record, unrecognized_delta };
+inline constexpr int kBadRecordValues = 10;
 struct DeferredFault {
   FaultKind kind = FaultKind::none;
   char code[8] = {};                       // "LP6" ... "LPC", "buf" and two digits
   // For the bad-record line: frame, id, header part, record size, body size, record
   // offset, body offset, the record's first three words.
-  uint16_t values[9] = {};
+  uint16_t values[kBadRecordValues] = {};
 };
 
 struct AnmState {
@@ -110,10 +112,46 @@ struct AnmState {
   uint8_t palette_shown = 0;
   uint8_t frame_clock_on = 0;              // the frame clock's timer hook is installed
   DeferredFault deferred_fault;
+  uint8_t preload = 0;                     // ItemFlags bit 3 of the item: fill every slot first
   PageRing ring;
 };
 
+// Opens name.extension of current_item for reading and writing, takes its header, colour
+// cycles, palette and page table and checks them: 0; 1 when the file cannot be opened.
+// Every other failure ends the run.
+int open_anm();
+// Frames per second (0 is 70) and the frame period in 1/25000 s.
+void set_anm_rate(uint16_t rate);
+// Plays the open animation from its first frame until the loops are done, the viewing
+// time is over or input asks for something else.
+void play_anm(int16_t loops);
+// The frame clock's work for one due frame, at interrupt level.
+void frame_clock_step();
+void start_frame_clock();
 // Removes the frame clock's timer hook when it is installed.
 void stop_frame_clock();
+// Copies the first 64000 bytes of a page block to the screen.
+void show_offscreen_buffer(uint16_t block);
+
+// The page ring's inner steps. Faults met at interrupt level are kept in deferred_fault
+// (the step then returns false); the foreground reports its own at once.
+uint16_t frame_to_record(uint16_t frame);
+bool has_loop_delta();                   // the last-to-first delta is usable
+int16_t page_of_record(uint16_t record); // -1 when no page holds it
+bool find_slot_with_page(int16_t page, uint16_t* slot);
+void seek_large_page(uint16_t page);
+void read_large_page(uint16_t page, uint16_t block);
+bool select_large_page(uint16_t page);
+bool select_page_of_record(uint16_t record);
+void wrap_fetch_record();
+// play_anm's start: every slot empty, the first frame's page needed, the first page read
+// (every slot filled with preload).
+void set_up_page_ring(int16_t loops);
+void prefetch_next_page();
+bool locate_frame_record(uint16_t frame);
+bool decode_record();
+void advance_frame();
+// Reports a fault kept at interrupt level and ends the run; nothing when none is kept.
+void report_deferred_fault();
 
 }  // namespace play

@@ -27,7 +27,18 @@ struct CyclingState {
   uint8_t cycling_on = 0;
 };
 
+// Copies a picture's 16 ranges into the live table.
+void install_cycle_ranges(const CycleRange* table);
+// The current item's cycling flag is set and at least one live range takes part.
+bool cycling_wanted();
+// Starts cycling from the working palette; with `own_hook` under cycle_tick_isr, else the
+// frame clock drives it.
+void start_cycling(bool own_hook);
+void start_cycling_with_hook();
 // Stops cycling: removes the timer hook and clears cycling_on, when cycling runs.
 void stop_cycling();
+// One cycling tick, at interrupt level: each range that takes part adds its rate and moves
+// one place when that reaches a step; the DAC gets one span for all that moved.
+void cycle_step();
 
 }  // namespace play

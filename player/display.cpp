@@ -30,11 +30,6 @@ void set_colour_equipment() {
   set_equipment_byte(uint8_t((equipment_byte() & kEquipmentVideoMask) | kEquipmentColour80));
 }
 
-void wait_for_retrace() {
-  while (!(pc::in8(kInputStatusPort) & kVerticalRetrace)) {
-  }
-}
-
 void set_bitmap_segments(BitmapDescriptor& bitmap, uint16_t segment) {
   for (int p = 0; p < 4; ++p) bitmap.plane_segments[p] = bitmap.frame_segments[p] = segment;
 }
@@ -86,7 +81,7 @@ void restore_video_state() {
 
 void write_dac_palette(const PaletteEntry* table) {
   pc::cli();
-  wait_for_retrace();  // inside a retrace; no wait for its start
+  wait_in_retrace();  // inside a retrace; no wait for its start
   pc::out8(kDacWriteIndexPort, 0);
   // Each data write's own bus cycle is the short delay the DAC needs between writes.
   for (int i = 0; i < kColourCount; ++i) {
@@ -102,7 +97,7 @@ void set_palette(const PaletteEntry* table) { write_dac_palette(table); }
 void set_dac_range(const uint32_t* table, uint8_t first, uint8_t last) {
   if (first > last) return;  // a reversed pair loads nothing
   pc::cli();
-  if (!player_data().anm.frame_clock_on) wait_for_retrace();
+  if (!player_data().anm.frame_clock_on) wait_in_retrace();
   pc::out8(kDacWriteIndexPort, first);
   for (int i = first; i <= last; ++i) {
     pc::out8(kDacDataPort, uint8_t(table[i] >> 16));

@@ -2,7 +2,12 @@
 
 #include "platform/machine/cpu.h"
 #include "player/anm_reader.h"
+#include "player/display.h"
+#include "player/dos_services.h"
 #include "player/failures.h"
+#include "player/iff_picture.h"
+#include "player/memory.h"
+#include "player/pcx_picture.h"
 #include "player/play_list.h"
 #include "player/player_data.h"
 
@@ -71,6 +76,7 @@ int16_t poll_user_input(bool wait) {
   const PlayListState& list = player_data().play_list;
   c.jump_requested = 0;
   const bool expired = wait ? false : view_time_expired();
+  const bool paused = !wait;  // a SPACE now pauses; the next input ends the pause
   for (;;) {
     bool presses_taken = false;
     ButtonPresses presses = 0;
@@ -106,7 +112,8 @@ int16_t poll_user_input(bool wait) {
         break;
       case kKeySpace:
         if (!wait) {
-          // Pause: the item stays as it is until the next input.
+          // Pause: the item stays as it is until the next input (a picture's cycling hook
+          // stays in place).
           stop_frame_clock();
           wait = true;
           continue;
@@ -115,7 +122,8 @@ int16_t poll_user_input(bool wait) {
           jump_to(next_item(item));
           break;
         }
-        // Restarting a paused animation's frame clock comes with the animation player.
+        // The second SPACE of a pause goes on with the animation where it stopped.
+        if (paused) start_frame_clock();
         return 0;
       case kKeyHome:
         c.jump_requested = 1;
@@ -135,6 +143,81 @@ int16_t poll_user_input(bool wait) {
   }
 }
 
+uint8_t fill_if_smaller(PictureRequest& request, const PictureSize& size) {
+  const DisplayState& display = player_data().display;
+  if (size.width < display.screen_size.width || size.height < display.screen_size.height)
+    far_fill(display.offscreen_bitmap.frame_segments[0], 0, display.screen_size.frame_bytes,
+             request.transparent_colour);
+  return 0;
+}
+
+void show_picture_item(uint16_t ref) {
+  const ItemRecord& item = item_at(ref);
+  ControlState& c = control();
+  DisplayState& display = player_data().display;
+  char path[kItemFileBytes];
+  item_file_name(item, path);
+  const int handle = open_file(path, kOpenRead);
+  if (handle < 0) fail_cant_find_file();
+
+  PictureRequest& request = c.picture_request;
+  request = PictureRequest{};
+  request.flags = kRequestColours;
+  request.bitmap = near_ref(&display.offscreen_bitmap, sizeof display.offscreen_bitmap);
+  request.transparent_colour = kDefaultFillColour;
+  clear_cycle_ranges(c.picture_ranges);
+  request.cycle_ranges = near_ref(c.picture_ranges, sizeof c.picture_ranges);
+  request.cycle_capacity = kCycleRanges;
+
+  // The last page block goes back to DOS around the load, so that the loader finds memory
+  // for its read buffer.
+  DosBlocks& blocks = display.blocks;
+  const bool block_given_back = blocks.count > 2;
+  if (block_given_back) {
+    --blocks.count;
+    blocks.segments[blocks.count] = free_block(blocks.segments[blocks.count]);
+  }
+  const bool pcx = item.type == kTypePcx;
+  const int result = pcx ? load_pcx_picture(handle, request, display.working_palette, fill_if_smaller)
+                         : load_iff_picture(handle, request, display.working_palette, fill_if_smaller);
+  if (take_critical_error() != 0) fail_disk_error();
+  if (block_given_back) {
+    // When DOS has none to give, the animations that follow have one block fewer.
+    if (const uint16_t segment = alloc_block(kBlockBytes)) blocks.segments[blocks.count++] = segment;
+  }
+  if (result != 0) {
+    if (pcx) fail_pcx_picture();
+    fail_iff_error(take_iff_result());
+  }
+  install_cycle_ranges(c.picture_ranges);
+  if (c.item_blank) write_dac_palette(display.black_palette);
+  show_offscreen_buffer(blocks.segments[0]);
+  write_dac_palette(display.working_palette);
+  if (cycling_wanted()) start_cycling_with_hook();
+  // A replay, or a jump that lands on this item again, shows it with a fresh viewing time.
+  do {
+    start_view_timer(uint16_t(item.time));
+    while (poll_user_input(false) == 0) {
+    }
+  } while (c.jump_requested && player_data().play_list.current_item == ref);
+  close_file(handle);
+  stop_cycling();
+}
+
+void play_anm_item(uint16_t ref) {
+  const ItemRecord& item = item_at(ref);
+  AnmState& anm = player_data().anm;
+  anm.preload = item.flags & kItemPreload;
+  if (open_anm() == 1) fail_cant_find_file();
+  if (item.rate != 0) set_anm_rate(item.rate);
+  // A replay, or a jump that lands on this item again, starts it afresh.
+  do {
+    start_view_timer(uint16_t(item.time));
+    play_anm(item.loop);
+  } while (control().jump_requested && player_data().play_list.current_item == ref);
+  close_file(anm.anm_handle);
+}
+
 void play_item(uint16_t ref) {
   ItemRecord& item = item_at(ref);
   ControlState& c = control();
@@ -142,10 +225,12 @@ void play_item(uint16_t ref) {
   c.item_blank = item.flags & kItemBlank;
   player_data().play_list.current_item = ref;
   if (!change_to_dir(item.text)) fail_cant_connect(item.text);
-  // Playing the item's animation or picture, and the wait after it, come with the
-  // animation and picture players; until then the item is entered and left at once, and
-  // with no input taken during it nothing asks for a jump.
-  c.jump_requested = 0;
+  if (item.type == kTypeAnm)
+    play_anm_item(ref);
+  else
+    show_picture_item(ref);
+  // Also after ESC during the item: the run then ends after one more key or button.
+  if ((item.flags & kItemWait) && !c.jump_requested) poll_user_input(true);
 }
 
 }  // namespace play

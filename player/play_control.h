@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "player/cycling.h"
 #include "player/keys_mouse.h"
+#include "player/picture_request.h"
 
 namespace play {
 
@@ -28,6 +30,9 @@ struct ControlState {
   uint8_t jump_requested = 0;    // current_item changed, or a replay; cleared by every poll
   uint8_t item_cycling = 0;      // ItemFlags bit 0 of the item being played
   uint8_t item_blank = 0;        // ItemFlags bit 2
+  // What a picture item asks of its loader, and the table its colour ranges go to.
+  PictureRequest picture_request;
+  CycleRange picture_ranges[kCycleRanges];
 };
 
 uint16_t read_bios_ticks();
@@ -41,5 +46,10 @@ uint16_t buttons_to_key(ButtonPresses presses);
 // ended), -1 when none and the viewing time is over. With `wait`, waits for one first.
 int16_t poll_user_input(bool wait);
 void play_item(uint16_t item);
+void play_anm_item(uint16_t item);
+void show_picture_item(uint16_t item);
+// The size hook of the picture loaders: a picture smaller than the screen stands on the
+// request's transparent colour. Always 0 (go on).
+uint8_t fill_if_smaller(PictureRequest& request, const PictureSize& size);
 
 }  // namespace play

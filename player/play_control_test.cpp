@@ -12,6 +12,7 @@
 #include "player/command_line.h"
 #include "player/keys_mouse.h"
 #include "player/play_control.h"
+#include "player/fixtures_testing.h"
 #include "player/play_list.h"
 #include "player/player_testing.h"
 
@@ -128,6 +129,7 @@ TEST(WaitBeforeTheFirstPass, AKeyOrAClickEndsItAndEscEndsTheRun) {
   o.program = "play";
   o.args = {"wait", "a.pcx"};
   o.env = {{"VPC_DISPLAY", "none"}};
+  o.files.push_back({"A.PCX", testing::one_colour_pcx(16, 16, 3)});
   o.script = "0.5 key esc\n";
   pc::testing::RunResult r = pc::testing::run_headless(o);
   EXPECT_EQ(r.status, 0);

@@ -1,5 +1,6 @@
 #include "player/play_list.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -52,6 +53,10 @@ uint16_t head_ref() { return list().sentinel.next; }
 uint16_t tail_ref() { return list().sentinel.previous; }
 const char* item_name(const ItemRecord& item) { return text_at(item, item.name); }
 const char* item_extension(const ItemRecord& item) { return text_at(item, item.extension); }
+
+void item_file_name(const ItemRecord& item, char* buffer) {
+  std::snprintf(buffer, kItemFileBytes, "%s.%s", item_name(item), item_extension(item));
+}
 
 void make_list_empty() {
   PlayListState& l = list();

@@ -64,6 +64,10 @@ uint16_t head_ref();
 uint16_t tail_ref();
 const char* item_name(const ItemRecord& item);
 const char* item_extension(const ItemRecord& item);
+// The item's file in its directory: name "." extension, the dot also before an empty
+// extension. `buffer` holds kItemFileBytes.
+inline constexpr int kItemFileBytes = kNameChars + 1 + kExtensionChars + 1;
+void item_file_name(const ItemRecord& item, char* buffer);
 
 void make_list_empty();
 // Splits a file specification into the item's directory, name, extension and type, or ends

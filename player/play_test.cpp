@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/host/testing.h"
+#include "player/fixtures_testing.h"
+#include "player/player_testing.h"
 
 namespace {
 
@@ -17,13 +19,10 @@ using pc::testing::run_headless;
 
 constexpr char kBanner[] = "VORKAL NEWS #04 animation player\r\n";
 
+// A picture X.PCX is on drive C: for every run.
 RunOptions play(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-  RunOptions o;
-  o.program = "play";
-  o.args = std::move(args);
-  o.env = std::move(env);
-  o.env.emplace("VPC_DISPLAY", "none");
-  o.timeout_seconds = 60;
+  RunOptions o = play::testing::play_run(std::move(args), std::move(env));
+  o.files.push_back({"X.PCX", play::testing::one_colour_pcx(16, 16, 3)});
   return o;
 }
 
@@ -88,8 +87,15 @@ TEST(PlayRoad, HerculesStartModeAndEquipmentAreBackAfterTheRefusal) {
   EXPECT_NE(sets.back().find("ax=0007"), std::string::npos) << r.trace;
 }
 
-// The DOS allocations of 0FFFh paragraphs, in order, and what followed them.
-std::vector<std::string> block_requests(const RunResult& r) { return r.trace_lines("int 21 ax=4800 bx=0fff"); }
+// The DOS allocations of 0FFFh paragraphs at start, before the first file is opened (a
+// picture gives its last block back and takes it again).
+std::vector<std::string> block_requests(const RunResult& r) {
+  std::vector<std::string> requests;
+  const size_t first_open = r.trace.find("int 21 ax=3d");
+  for (const std::string& line : r.trace_lines("int 21 ax=4800 bx=0fff"))
+    if (r.trace.find(line) < first_open) requests.push_back(line);
+  return requests;
+}
 
 TEST(PlayRoad, FewerThanTwoBlocksIsOutOfMemoryAfterTheDisplayIsRestored) {
   // 160 KB leave room for the program and one block of 65520 bytes: the second request fails.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "platform/host/testing.h"
 #include "platform/machine/machine.h"
 #include "platform/mouse/mouse.h"
 #include "platform/video/video.h"
@@ -32,6 +34,8 @@ struct MachineSetup {
   uint16_t memory_kb = 640;
   bool mouse = true;
   bool video = true;  // the fuzz target has none
+  bool trace = true;  // benchmarks go without
+  uint32_t limit_seconds = 3600;  // benchmarks spend more virtual time on the bus
 };
 
 struct PlayerMachine {
@@ -48,8 +52,9 @@ struct PlayerMachine {
     profile.cpu = pc::default_cpu(setup.card);
     profile.memory_kb = setup.memory_kb;
     profile.mouse = setup.mouse;
+    profile.limit_seconds = setup.limit_seconds;
     std::snprintf(profile.drive_c, sizeof profile.drive_c, "%s", dir.c_str());
-    std::snprintf(profile.trace, sizeof profile.trace, "%s/trace.txt", dir.c_str());
+    if (setup.trace) std::snprintf(profile.trace, sizeof profile.trace, "%s/trace.txt", dir.c_str());
     m = pc::Machine::boot(profile);
     m->on_end = [d = dir] {
       std::error_code ec;
@@ -96,6 +101,17 @@ struct Words {
   }
   int argc() const { return int(argv.size()) - 1; }
 };
+
+// A headless run of play with these words and harness variables.
+inline pc::testing::RunOptions play_run(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+  pc::testing::RunOptions o;
+  o.program = "play";
+  o.args = std::move(args);
+  o.env = std::move(env);
+  o.env.emplace("VPC_DISPLAY", "none");
+  o.timeout_seconds = 60;
+  return o;
+}
 
 // The items of the play list, head first.
 inline std::vector<const ItemRecord*> items() {

@@ -39,6 +39,8 @@ constexpr uint64_t kRealtimeSliceClocks = kPitHz / 500;  // 2 ms
 // Reads of one port in a row, with nothing else done between them, before a loop that only
 // polls a port that follows the clock is fast-forwarded to the next change of its value.
 constexpr uint32_t kRepeatedReadsBeforeSkip = 4;
+// In a window, a poll that waits for a port's next change sleeps until this long before it.
+constexpr uint64_t kRealtimeSpinClocks = kPitHz / 2000;  // 0.5 ms
 constexpr uint64_t kBusUnitsPerClock = 1000000000;  // bus time is kept in ns x kPitHz
 constexpr uint32_t kConventionalLimit = 0xA0000;     // 640 KB
 constexpr uint64_t kBusUnitsPerSafePoint = 100000 * uint64_t(kPitHz);  // 100 us of bus time
@@ -311,8 +313,16 @@ void Machine::port_read(uint16_t port, uint16_t value, bool word, bool repeat) {
   // A loop that does nothing but read this port, and has just read the same value again,
   // reads it on until it changes: let that time pass at once (interrupts and other events
   // still come at their times). After a read that saw a change the loop may be over.
-  if (change != kNever && same_value && repeated_reads_ >= kRepeatedReadsBeforeSkip && change > core_->now_clocks)
-    wait_until(std::min(change, next_event()));
+  if (change != kNever && same_value && repeated_reads_ >= kRepeatedReadsBeforeSkip && change > core_->now_clocks) {
+    uint64_t target = std::min(change, next_event());
+    // In a window a sleep may wake late, past a short state such as a retrace pulse: the
+    // wait ends a little before the change, and the loop's own reads catch it.
+    if (core_->realtime && target == change) {
+      if (change - core_->now_clocks <= kRealtimeSpinClocks) return;
+      target -= kRealtimeSpinClocks;
+    }
+    wait_until(target);
+  }
 }
 
 // ---- interrupts ----

@@ -362,5 +362,41 @@ TEST(Ports, AStatusPollIsFastForwardedToTheNextChange) {
   // A read that sees a change is never followed by a jump: the loop may end there.
 }
 
+// A status port whose bit 0 is set for the first 60 clocks (50 us, about a VGA retrace
+// pulse) of every 2000.
+class PulseStatus : public PortDevice {
+ public:
+  explicit PulseStatus(const Machine& m) : m_(m) {}
+  uint8_t in8(uint16_t) override { return m_.now() % 2000 < 60; }
+  void out8(uint16_t, uint8_t) override {}
+  uint64_t next_change_clocks(uint16_t) const override {
+    const uint64_t start = m_.now() / 2000 * 2000;
+    return m_.now() % 2000 < 60 ? start + 60 : start + 2000;
+  }
+  const Machine& m_;
+};
+
+// In a window a poll loop still sees every short pulse: a sleep that wakes late must not
+// carry the clock past it.
+TEST(Ports, InAWindowAPollLoopCatchesEveryShortPulse) {
+  Profile profile;
+  profile.window = true;
+  auto m = Machine::boot(profile);
+  PulseStatus status(*m);
+  m->bus().attach(0x300, 0x300, &status);
+  out8(kPitControlPort, 0x30);
+  const uint64_t start = m->now();
+  int pulses = 0;
+  while (m->now() - start < 200 * 2000) {
+    while (in8(0x300) & 1) {
+    }
+    while (!(in8(0x300) & 1)) {
+    }
+    ++pulses;
+  }
+  // A busy host may lose a few to its scheduler; sleeping up to the change loses nearly all.
+  EXPECT_GE(pulses, 150);
+}
+
 }  // namespace
 }  // namespace pc

@@ -8,6 +8,7 @@
 #include "tools/media/anm_writer.h"
 #include "tools/media/bsave_writer.h"
 #include "tools/media/clip_writer.h"
+#include "tools/media/frame_sets.h"
 #include "tools/media/format_checks.h"
 #include "tools/media/gif_writer.h"
 #include "tools/media/iff_writer.h"
@@ -301,30 +302,6 @@ TEST(EncodeFrameDelta, TurnsEachFrameIntoTheNext) {
   for (int used : {all.short_runs, all.short_dumps, all.short_skips, all.long_runs, all.long_dumps, all.long_skips}) EXPECT_GT(used, 0);
   const Bytes same(kFrameBytes, 3);
   EXPECT_EQ(encode_frame_delta(same.data(), same.data()), (Bytes{0x80, 0x00, 0x00}));
-}
-
-std::vector<Bytes> moving_frames(int count, unsigned seed) {
-  std::mt19937 random(seed);
-  Bytes frame(kFrameBytes);
-  for (size_t i = 0; i < kFrameBytes; ++i) frame[i] = uint8_t(i / 320 + (i % 320) / 40);
-  std::vector<Bytes> frames;
-  for (int f = 0; f < count; ++f) {
-    for (int k = 0; k < 5; ++k) {  // a few small boxes change
-      const size_t at = random() % (kFrameBytes - 3300);
-      for (size_t y = 0; y < 10; ++y)
-        for (size_t x = 0; x < 1 + random() % 12; ++x) frame[at + y * 320 + x] = uint8_t(random() % 4 + f);
-    }
-    frames.push_back(frame);
-  }
-  return frames;
-}
-
-std::vector<Bytes> noise_frames(int count) {
-  std::mt19937 random(9);
-  std::vector<Bytes> frames(size_t(count), Bytes(kFrameBytes, 0));
-  for (Bytes& f : frames)
-    for (uint8_t& b : f) b = uint8_t(random());
-  return frames;
 }
 
 TEST(AnmWriter, LayoutAsTheFormatLaysItDown) {
