@@ -76,6 +76,24 @@ TEST(PicturePlay, AListOfTheAnimationAndBothPicturesPlaysInOrderEachInItsPalette
   EXPECT_EQ(expected_picture(media::vorkal_picture()).frame_of(shot_of(r, "c.png"), 0), 0);
 }
 
+// A picture's colour range cycles also when an animation with a cycling range of its own
+// came before it: the animation leaves its cycling marked as running (only the frame clock's
+// hook is gone), and the picture's start ends that first.
+TEST(PicturePlay, APictureCyclesAfterAnAnimationThatCycled) {
+  RunOptions o = play_run({"time", "1", "demo.anm", "time", "2", "cycle.lbm"});
+  for (const char* name : {"demo.anm", "cycle.lbm"}) o.copy_files.push_back(pc::testing::issue_dir() + "/" + name);
+  const RunResult r = run_headless(o);
+  ASSERT_EQ(r.status, 0) << r.out;
+  // The picture opens second; its range starts at colour kCycleLow.
+  const std::vector<std::string> opens = r.trace_lines("int 21 ax=3d0");
+  ASSERT_GE(opens.size(), 2u);
+  const double picture_from = std::stod(opens[1]);
+  int steps = 0;
+  for (double t : testing::dac_index_writes(r, media::kCycleLow))
+    if (t > picture_from) ++steps;
+  EXPECT_GE(steps, 8);
+}
+
 // An ILBM of three bands of three colours each: 10-12, 20-22 and 30-32, with one range on
 // each band: 10-12 at CRNG rate 4915 (one step a tick) upwards, 20-22 at 4914 (16380: not
 // at the first tick, then at every one), and 32-30 (given high first) at 4915 downwards.

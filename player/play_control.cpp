@@ -189,6 +189,10 @@ void show_picture_item(uint16_t ref) {
     if (pcx) fail_pcx_picture();
     fail_iff_error(take_iff_result());
   }
+  // An animation that cycled leaves its cycling marked as running (its clock's hook is gone
+  // already), which would keep this picture's ranges from starting: end it first, as an
+  // animation's start does.
+  stop_cycling();
   install_cycle_ranges(c.picture_ranges);
   if (c.item_blank) write_dac_palette(display.black_palette);
   show_offscreen_buffer(blocks.segments[0]);
