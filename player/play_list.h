@@ -1,6 +1,6 @@
 // The play list: one ItemRecord per named file in a circular doubly linked list through a
-// sentinel that is never played, the file specification parser, and the drive and
-// directory operations every item relies on.
+// sentinel that is never played, the parser of the file names given to the player, and the
+// drive and directory operations every item relies on.
 #pragma once
 #include <cstdint>
 
@@ -70,8 +70,8 @@ inline constexpr int kItemFileBytes = kNameChars + 1 + kExtensionChars + 1;
 void item_file_name(const ItemRecord& item, char* buffer);
 
 void make_list_empty();
-// Splits a file specification into the item's directory, name, extension and type, or ends
-// the run with "invalid path: " or the Animbrush refusal. The current drive and directory
+// Splits a file name as given (drive, directories, name) into the item's directory, name,
+// extension and type, or ends the run with "invalid path: " or the Animbrush refusal. The current drive and directory
 // are as before afterwards.
 void parse_file_spec(const char* file_spec, ItemRecord& item);
 // Creates, fills and appends an item; it becomes current_item.

@@ -1,4 +1,4 @@
-// The play list in-process: file specifications, the item defaults of the options, the
+// The play list in-process: file names as given, the item defaults of the options, the
 // circular list and its sentinel, and the drive and directory helpers.
 #include <gtest/gtest.h>
 

@@ -68,10 +68,10 @@ TEST(GifReader, GifbuildPicturesInterlacedWithLocalTablesExtensionsAndASecondIma
   if (!oc::have_program("gifbuild")) GTEST_SKIP() << "giflib tools missing";
   for (int height : {1, 2, 3, 4, 5, 8, 9, 17}) {
     const Bytes pixels = testing::random_indices(size_t(11) * height, 16, uint32_t(height));
-    const std::string spec = "screen width 11\nscreen height " + std::to_string(height) + "\n" +
+    const std::string description = "screen width 11\nscreen height " + std::to_string(height) + "\n" +
                              testing::gifbuild_map(16, "screen") + "image\nimage interlaced\n" +
                              testing::gifbuild_raster(11, height, pixels);
-    const Bytes file = testing::gifbuild_file(spec);
+    const Bytes file = testing::gifbuild_file(description);
     ASSERT_EQ(file[13 + 48 + 9] & 0x40, 0x40);
     expect_as_giflib(pc, file, "interlaced height " + std::to_string(height));
     // And the same through giflib's own writer.
@@ -81,12 +81,12 @@ TEST(GifReader, GifbuildPicturesInterlacedWithLocalTablesExtensionsAndASecondIma
   // A 89a file with a graphic control extension and a comment holding ',' before an image at
   // left 33 (21h after the 2Ch) with a local table of 4 colours, then a second image.
   const Bytes first = testing::random_indices(20 * 6, 4, 1), second = testing::random_indices(5 * 5, 2, 2);
-  const std::string spec = "screen width 64\nscreen height 40\n" + testing::gifbuild_map(2, "screen") +
+  const std::string description = "screen width 64\nscreen height 40\n" + testing::gifbuild_map(2, "screen") +
                            "comment\n,,,\\x2c!\nend\n"
                            "graphics control\n\tdisposal mode 1\n\tdelay 5\n\ttransparent index 1\nend\n"
                            "image\nimage left 33\nimage top 4\n" + testing::gifbuild_map(4, "image") +
                            testing::gifbuild_raster(20, 6, first) + "image\n" + testing::gifbuild_raster(5, 5, second);
-  const Bytes file = testing::gifbuild_file(spec);
+  const Bytes file = testing::gifbuild_file(description);
   const Bytes values = expect_as_giflib(pc, file, "extensions, local table, two images");
   ASSERT_EQ(values.size(), first.size());
   for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(values[i], first[i] + 252) << i;

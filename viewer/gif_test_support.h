@@ -53,11 +53,11 @@ inline Bytes tool_file(const media::IndexedImage& image, const std::string& comm
 }
 
 // gifbuild from its text form.
-inline Bytes gifbuild_file(const std::string& spec) {
+inline Bytes gifbuild_file(const std::string& description) {
   oc::TempDir dir;
-  dir.write("spec.txt", Bytes(spec.begin(), spec.end()));
+  dir.write("gif.txt", Bytes(description.begin(), description.end()));
   int status = 0;
-  oc::run("gifbuild < '" + dir.path("spec.txt") + "' > '" + dir.path("out.gif") + "' 2>/dev/null", &status);
+  oc::run("gifbuild < '" + dir.path("gif.txt") + "' > '" + dir.path("out.gif") + "' 2>/dev/null", &status);
   EXPECT_EQ(status, 0);
   return oc::read_bytes(dir.path("out.gif"));
 }
