@@ -69,7 +69,7 @@ void set_up_anm_checks() {
 // Returns "" when every promise held, else what went wrong.
 std::string check_anm_file(const std::string& drive_c, const uint8_t* data, size_t size) {
   if (std::FILE* out = std::fopen((drive_c + "/FUZZ.ANM").c_str(), "wb")) {
-    std::fwrite(data, 1, size, out);
+    if (size != 0) std::fwrite(data, 1, size, out);
     std::fclose(out);
   }
   init_player_data();

@@ -305,7 +305,7 @@ TEST_F(IffPicture, TheRequestTakesTheHeaderHotSpotAndColourRanges) {
   append_chunk(file, "CRNG", {0, 0, 0x40, 0, 0, 1, 1, 2});
   ASSERT_EQ(load(file), 0) << message_of_kept_result();
   const PictureRequest& r = *loads.request;
-  EXPECT_EQ(r.flags, kRequestColours | kRequestHotSpot);
+  EXPECT_EQ(+r.flags, kRequestColours | kRequestHotSpot);
   EXPECT_EQ(r.hot_x, 0x1234);
   EXPECT_EQ(r.hot_y, 7);
   EXPECT_EQ(r.width, 50);
@@ -337,7 +337,7 @@ TEST_F(IffPicture, TheRequestTakesTheHeaderHotSpotAndColourRanges) {
   loads.request->cycle_ranges = 0;
   ASSERT_EQ(load(media::write_iff(test_image(50, 30, 32), {})), 0);
   EXPECT_EQ(loads.request->hot_x, 0);
-  EXPECT_EQ(loads.request->flags, kRequestColours);
+  EXPECT_EQ(+loads.request->flags, kRequestColours);
   EXPECT_EQ(loads.ranges[0].rate, 0);
 }
 

@@ -79,7 +79,7 @@ IffResult walk_group(IffContext& found, int depth) {
 // Returns "" when every promise held, else what went wrong.
 std::string check_iff_file(const std::string& drive_c, const uint8_t* data, size_t size, bool with_buffer) {
   if (std::FILE* out = std::fopen((drive_c + "/FUZZ.IFF").c_str(), "wb")) {
-    std::fwrite(data, 1, size, out);
+    if (size != 0) std::fwrite(data, 1, size, out);
     std::fclose(out);
   }
   Walk w;

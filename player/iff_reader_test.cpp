@@ -143,8 +143,8 @@ TEST_F(IffReader, AChunkPastItsFormIsCutToWhatTheFormHasLeft) {
   auto* group = new (crt::malloc(sizeof(IffContext))) IffContext{};
   ASSERT_EQ(open_group(top, *group), kIffOk);
   EXPECT_EQ(next_form_chunk(*group), kIffMangledFile);
-  EXPECT_EQ(group->chunk_size, 8);
-  EXPECT_EQ(group->chunk_id, kIffMangledFile);
+  EXPECT_EQ(+group->chunk_size, 8);
+  EXPECT_EQ(+group->chunk_id, kIffMangledFile);
   close_file(handle);
 }
 

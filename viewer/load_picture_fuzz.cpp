@@ -17,7 +17,7 @@ namespace vumex {
 // Returns "" when every promise held, else what went wrong.
 std::string check_picture_file(const std::string& drive_c, const uint8_t* data, size_t size) {
   if (std::FILE* out = std::fopen((drive_c + "/FUZZ.PIC").c_str(), "wb")) {
-    std::fwrite(data, 1, size, out);
+    if (size != 0) std::fwrite(data, 1, size, out);
     std::fclose(out);
   }
   const int handle = crt::open("FUZZ.PIC", crt::kOpenBinary);
