@@ -1,10 +1,13 @@
 // The menus' pictures, drawn here: a title for the CGA four-colour mode, a background for
 // the CGA two-colour menu, and the EGA menu picture with its labels in the click cells.
-#include <cstring>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "issue_menu.h"
 #include "menu/click_tables.h"
 #include "platform/bios/fonts.h"
+#include "tools/media/pcx_writer.h"
 
 namespace issue_menu {
 
@@ -86,23 +89,6 @@ Canvas menu_canvas() {
   return c;
 }
 
-void put16(std::string& s, size_t at, uint16_t v) {
-  s[at] = char(v & 0xFF);
-  s[at + 1] = char(v >> 8);
-}
-
-// One run-length coded plane line: runs of up to 63, a lone byte below C0h as itself.
-void encode_run_length(std::string& out, const std::vector<uint8_t>& line) {
-  size_t i = 0;
-  while (i < line.size()) {
-    size_t run = 1;
-    while (i + run < line.size() && run < 63 && line[i + run] == line[i]) ++run;
-    if (run > 1 || (line[i] & 0xC0) == 0xC0) out += char(0xC0 | run);
-    out += char(line[i]);
-    i += run;
-  }
-}
-
 }  // namespace
 
 std::string title_screen_dump() {
@@ -141,35 +127,14 @@ std::vector<uint8_t> menu_picture_pixels() { return menu_canvas().pixels; }
 
 std::string menu_picture_pcx() {
   Canvas c = menu_canvas();
+  media::IndexedImage image;
+  image.width = uint16_t(c.width);
+  image.height = uint16_t(c.height);
+  image.pixels = std::move(c.pixels);
   // The EGA's default colours, as the header palette (the menu does not read it).
-  static const uint8_t kPalette[16][3] = {
-      {0, 0, 0},       {0, 0, 170},    {0, 170, 0},    {0, 170, 170},  {170, 0, 0},    {170, 0, 170},
-      {170, 85, 0},    {170, 170, 170}, {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-      {255, 85, 85},   {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-  std::string pcx(128, '\0');
-  pcx[0] = 0x0A;  // manufacturer
-  pcx[1] = 5;     // version
-  pcx[2] = 1;     // run-length encoding
-  pcx[3] = 1;     // bits per pixel in each plane
-  put16(pcx, 4, 0);
-  put16(pcx, 6, 0);
-  put16(pcx, 8, uint16_t(c.width - 1));
-  put16(pcx, 10, uint16_t(c.height - 1));
-  put16(pcx, 12, 640);
-  put16(pcx, 14, 350);
-  std::memcpy(&pcx[16], kPalette, sizeof kPalette);
-  pcx[65] = 4;  // planes
-  put16(pcx, 66, 80);
-  put16(pcx, 68, 1);
-  for (int y = 0; y < c.height; ++y) {
-    for (int plane = 0; plane < 4; ++plane) {
-      std::vector<uint8_t> line(80, 0);
-      for (int x = 0; x < c.width; ++x)
-        if (c.pixels[size_t(y) * size_t(c.width) + size_t(x)] >> plane & 1) line[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-      encode_run_length(pcx, line);
-    }
-  }
-  return pcx;
+  std::copy(std::begin(media::kEgaColours), std::end(media::kEgaColours), image.palette.begin());
+  const media::Bytes pcx = media::write_pcx(image, {.bits = 1, .planes = 4});
+  return std::string(pcx.begin(), pcx.end());
 }
 
 }  // namespace issue_menu

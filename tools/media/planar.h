@@ -12,6 +12,12 @@ namespace media {
 using picture_builder::IndexedImage;
 using vun::Rgb8;
 
+// The 16 colours of the EGA's default palette.
+inline constexpr Rgb8 kEgaColours[16] = {{0, 0, 0},       {0, 0, 170},     {0, 170, 0},    {0, 170, 170},
+                                         {170, 0, 0},     {170, 0, 170},   {170, 85, 0},   {170, 170, 170},
+                                         {85, 85, 85},    {85, 85, 255},   {85, 255, 85},  {85, 255, 255},
+                                         {255, 85, 85},   {255, 85, 255},  {255, 255, 85}, {255, 255, 255}};
+
 // Packs `count` colour values at `bits` bits a pixel (1, 2, 4 or 8), the leftmost pixel in the
 // high-order bits, taking bits `shift` … `shift` + `bits` − 1 of each value. `out` receives
 // (count × bits + 7) ÷ 8 bytes; the unused low bits of the last byte are 0.

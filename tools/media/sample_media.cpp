@@ -68,12 +68,6 @@ Rgb8 rainbow(double t) {
   return {clamp8(128 + 127 * std::cos(h)), clamp8(128 + 127 * std::cos(h - 2 * kPi / 3)), clamp8(128 + 127 * std::cos(h + 2 * kPi / 3))};
 }
 
-// The 16 colours of the EGA's default palette.
-constexpr Rgb8 kEgaColours[16] = {{0, 0, 0},       {0, 0, 170},     {0, 170, 0},    {0, 170, 170},
-                                  {170, 0, 0},     {170, 0, 170},   {170, 85, 0},   {170, 170, 170},
-                                  {85, 85, 85},    {85, 85, 255},   {85, 255, 85},  {85, 255, 255},
-                                  {255, 85, 85},   {255, 85, 255},  {255, 255, 85}, {255, 255, 255}};
-
 // The viewer's built-in 256 colours (6-bit values widened to 8 bits as v × 4 + v ÷ 16), so
 // that a picture in them looks the same in the viewer, which takes only 16 colours from a
 // PCX header, and in the player, which reads the 256-colour trailer.

@@ -29,10 +29,6 @@ uint32_t colour(const IndexedImage& image, int index) {
   return uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
 }
 
-void need(const char* program) {
-  if (!oc::have_program(program)) GTEST_SKIP() << program << " is not installed";
-}
-
 void expect_colours(const oc::Pnm& got, const IndexedImage& image) {
   ASSERT_EQ(got.width, image.width);
   ASSERT_EQ(got.height, image.height);
@@ -88,7 +84,7 @@ TEST(SampleMedia, GifsAsGiflibReadsThem) {
 }
 
 TEST(SampleMedia, PcxPicturesAsPcxtoppmDecodesThem) {
-  need("pcxtoppm");
+  if (!oc::have_program("pcxtoppm")) GTEST_SKIP() << "pcxtoppm is not installed";
   struct Case {
     const char* name;
     IndexedImage art;
@@ -118,8 +114,7 @@ TEST(SampleMedia, PcxPicturesAsPcxtoppmDecodesThem) {
 }
 
 TEST(SampleMedia, CyclingIlbmAsIlbmtoppmAndFfmpegDecodeIt) {
-  need("ilbmtoppm");
-  need("ffmpeg");
+  if (!oc::have_program("ilbmtoppm") || !oc::have_program("ffmpeg")) GTEST_SKIP() << "needs ilbmtoppm and ffmpeg";
   const Bytes file = issue_file("cycle.lbm");
   const IndexedImage art = cycle_picture();
   oc::Pnm decoded;
@@ -155,7 +150,7 @@ TEST(SampleMedia, CyclingIlbmAsIlbmtoppmAndFfmpegDecodeIt) {
 }
 
 TEST(SampleMedia, AnimationFramesEqualFfmpegsAndTheLoopDeltaLeadsBack) {
-  need("ffmpeg");
+  if (!oc::have_program("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const Bytes file = issue_file("demo.anm");
   const std::vector<Bytes> frames = demo_frames();
   ASSERT_EQ(frames.size(), size_t(kDemoFrames));

@@ -62,10 +62,6 @@ void expect_colours(const oc::Pnm& got, const IndexedImage& image) {
     for (int x = 0; x < image.width; ++x) ASSERT_EQ(got.rgb(x, y), rgb(image, x, y)) << x << "," << y;
 }
 
-void need(const char* program) {
-  if (!oc::have_program(program)) GTEST_SKIP() << program << " is not installed";
-}
-
 TEST(PicWriter, ReadsBackAtEveryDepth) {
   struct Case {
     int width, height, bits, planes;
@@ -342,7 +338,7 @@ TEST(AnmWriter, LayoutAsTheFormatLaysItDown) {
 }
 
 TEST(AnmWriter, FfmpegDecodesEveryRecordAsTheFramesWere) {
-  need("ffmpeg");
+  if (!oc::have_program("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   struct Case {
     const char* name;
     std::vector<Bytes> frames;
@@ -446,8 +442,7 @@ TEST(IffWriter, ChunksInTheirOrderAndLayout) {
 }
 
 TEST(IffWriter, IlbmAndPbmAsIlbmtoppmAndFfmpegDecodeThem) {
-  need("ilbmtoppm");
-  need("ffmpeg");
+  if (!oc::have_program("ilbmtoppm") || !oc::have_program("ffmpeg")) GTEST_SKIP() << "needs ilbmtoppm and ffmpeg";
   struct Case {
     const char* name;
     int width, height, colours;
@@ -482,7 +477,7 @@ TEST(IffWriter, IlbmAndPbmAsIlbmtoppmAndFfmpegDecodeThem) {
 }
 
 TEST(PcxWriter, PcxtoppmDecodesEveryForm) {
-  need("pcxtoppm");
+  if (!oc::have_program("pcxtoppm")) GTEST_SKIP() << "pcxtoppm is not installed";
   struct Case {
     int width, height, bits, planes;
   };
@@ -537,9 +532,8 @@ TEST(GifWriter, GiflibReadsBackWhatWasWritten) {
 }
 
 TEST(MediaConvert, WritesFilesFromAPalettePng) {
-  need("convert");
-  need("pcxtoppm");
-  need("giftopnm");
+  if (!oc::have_program("convert") || !oc::have_program("pcxtoppm") || !oc::have_program("giftopnm"))
+    GTEST_SKIP() << "needs convert, pcxtoppm and giftopnm";
   oc::TempDir dir;
   const std::string tool = pc::testing::bin_dir() + "/../tools-bin/media_convert";
   int status = 0;

@@ -11,12 +11,11 @@
 
 #include "platform/host/program.h"
 #include "platform/machine/cpu.h"
+#include "tests/child_exec.h"
 
 namespace {
 
-constexpr uint16_t kNameOffset = 0x5C;   // "VUMEX.EXE" in the PSP's first FCB area
-constexpr uint16_t kBlockOffset = 0x40;  // the exec parameter block
-constexpr uint16_t kTailOffset = 0x80;   // our own tail is the child's
+using probes::kTailOffset;
 constexpr int kColumns = 80, kRows = 25;
 
 // The cell put at (row, column): a character and an attribute of its own.
@@ -25,28 +24,10 @@ uint16_t cell(int row, int column) {
   return uint16_t((0x21 + i % 94) | (0x10 + i % 0x6F) << 8);
 }
 
+// VUMEX.EXE's exit status, FFFFh when DOS could not start it.
 uint16_t run_child(uint16_t psp) {
-  pc::Regs r;
-  r.ax = 0x4A00;  // keep 4 KB, free the rest for the child
-  r.es = psp;
-  r.bx = 0x100;
-  pc::intr(0x21, r);
-  const char name[] = "VUMEX.EXE";
-  for (uint16_t i = 0; i < sizeof name; ++i) pc::poke8(psp, uint16_t(kNameOffset + i), uint8_t(name[i]));
-  const uint16_t block[7] = {0, kTailOffset, psp, 0x5C, psp, 0x6C, psp};
-  for (uint16_t i = 0; i < 7; ++i) pc::poke16(psp, uint16_t(kBlockOffset + i * 2), block[i]);
-  r = {};
-  r.ax = 0x4B00;
-  r.ds = psp;
-  r.dx = kNameOffset;
-  r.es = psp;
-  r.bx = kBlockOffset;
-  pc::intr(0x21, r);
-  if (r.carry()) return 0xFFFF;
-  r = {};
-  r.ax = 0x4D00;
-  pc::intr(0x21, r);
-  return r.al();
+  const probes::ChildRun child = probes::run_child_with_own_tail(psp, "VUMEX.EXE");
+  return child.started ? child.value : 0xFFFF;
 }
 
 void write_report(uint16_t psp, const std::string& text) {
