@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,44 @@ TEST(PicturePlay, LoadersRefusalsEndTheRunWithTheirMessages) {
   }
   EXPECT_EQ(run_headless(play_run({"none.pcx"})).out, "Can't find file \"c:\\none.pcx\"\n");
 }
+
+// Viewing times past an hour are an hour: 65535 ticks, 3599.5 s from the start about 0.12 s
+// after boot. Each run must still be going 0.15 s before that deadline and over 0.2 s after
+// it, however its polls fall. The cycling picture polls about every 0.1 s; it runs an hour of
+// virtual time for real, so each case is a test of its own.
+struct LongTime {
+  const char* name;
+  std::vector<std::string> args;
+  const char* script_file;  // a script LIST.SCR, or none
+};
+
+void PrintTo(const LongTime& c, std::ostream* out) { *out << c.name; }
+
+class LongViewingTime : public ::testing::TestWithParam<LongTime> {};
+
+TEST_P(LongViewingTime, EndsAtAnHour) {
+  const LongTime& c = GetParam();
+  RunOptions o = play_run(c.args, {{"VPC_LIMIT", "3700"}});
+  for (const char* name : {"cycle.lbm", "vorkal.pcx"}) o.copy_files.push_back(pc::testing::issue_dir() + "/" + name);
+  if (c.script_file) o.files.push_back({"LIST.SCR", c.script_file});
+  o.script = "3599.45 text before.txt\n3599.8 text after.txt\n";
+  o.trace = false;  // an hour of polls
+  const RunResult r = run_headless(o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(std::filesystem::exists(r.shots + "/before.txt"));
+  EXPECT_FALSE(std::filesystem::exists(r.shots + "/after.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PicturePlay, LongViewingTime,
+    ::testing::Values(LongTime{"cycling_3641", {"time", "3641", "cycle.lbm"}, nullptr},
+                      LongTime{"cycling_65535", {"time", "65535", "cycle.lbm"}, nullptr},
+                      LongTime{"cycling_deftime_40000", {"@list.scr"}, "deftime 40000\r\ncycle.lbm\r\n"},
+                      LongTime{"still_3641", {"time", "3641", "vorkal.pcx"}, nullptr},
+                      LongTime{"still_65535", {"time", "65535", "vorkal.pcx"}, nullptr},
+                      LongTime{"still_deftime_40000", {"@list.scr"}, "deftime 40000\r\nvorkal.pcx\r\n"}),
+    [](const ::testing::TestParamInfo<LongTime>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace play
