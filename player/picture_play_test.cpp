@@ -279,5 +279,39 @@ INSTANTIATE_TEST_SUITE_P(
                       LongTime{"still_deftime_40000", {"@list.scr"}, "deftime 40000\r\nvorkal.pcx\r\n"}),
     [](const ::testing::TestParamInfo<LongTime>& p) { return std::string(p.param.name); });
 
+// A critical error (answered "ignore" by the player, which then counts the read as failed)
+// at each read of the sample issue's files: the message of a failed read, never that of a
+// damaged file, after the display is restored. The ILBM reads its first 2048 bytes, then
+// the rest through its buffer; the PCX its header, its trailer's mark and colours, then the
+// data; the animation its header, cycles, palette and page table, then its pages.
+TEST(PicturePlay, AFailedReadIsReportedAsAReadError) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* critical;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"the ILBM's first read", "cycle.lbm", "read:CYCLE.LBM", "DOS I/O error while reading \"c:\\cycle.lbm\"\n"},
+      {"the ILBM's body", "cycle.lbm", "read:CYCLE.LBM:1:2", "DOS I/O error while reading \"c:\\cycle.lbm\"\n"},
+      {"the PCX header", "vorkal.pcx", "read:VORKAL.PCX", "Disk error while reading file \"c:\\vorkal.pcx\"\n"},
+      {"the PCX trailer", "vorkal.pcx", "read:VORKAL.PCX:1:3", "Disk error while reading file \"c:\\vorkal.pcx\"\n"},
+      {"the PCX data", "vorkal.pcx", "read:VORKAL.PCX:1:4", "Disk error while reading file \"c:\\vorkal.pcx\"\n"},
+      {"the animation's palette", "demo.anm", "read:DEMO.ANM:1:3", "Disk error while reading file \"c:\\demo.anm\"\n"},
+      {"an animation page", "demo.anm", "read:DEMO.ANM:1:5", "Program Bug: LP2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o = play_run({c.file}, {{"VPC_CRITICAL", c.critical}});
+    o.copy_files.push_back(pc::testing::issue_dir() + "/" + c.file);
+    const RunResult r = run_headless(o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.trace_lines("critical ").size(), 1u);
+    // The start-up mode is back before the message.
+    EXPECT_LT(r.trace.rfind("int 10 ax=0003"), r.trace.rfind("int 21 ax=09"));
+  }
+}
+
 }  // namespace
 }  // namespace play

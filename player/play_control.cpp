@@ -183,6 +183,7 @@ void show_picture_item(uint16_t ref) {
     if (const uint16_t segment = alloc_block(kBlockBytes)) blocks.segments[blocks.count++] = segment;
   }
   if (result != 0) {
+    if (pcx && result == kPcxReadFailed) fail_disk_error();
     if (pcx) fail_pcx_picture();
     fail_iff_error(take_iff_result());
   }
