@@ -285,7 +285,7 @@ bool locate_frame_record(uint16_t frame) {
   PageRing& g = anm().ring;
   const uint16_t record = frame_to_record(frame);
   if (!record_in_hand(record)) {
-    if (record_past_count(record)) return defer_bug("LP7");
+    if (record >= anm().record_count) return defer_bug("LP7");
     if (!select_page_of_record(record)) return false;
   }
   const uint16_t index = uint16_t(record - g.current_entry.first_record);
