@@ -101,6 +101,18 @@ TEST(AnmMessages, FilesThatCannotBeOpenedOrReadWhole) {
     EXPECT_EQ(r.out, "Can't find file \"c:\\x.anm\"\n");
   }
   EXPECT_EQ(run_headless(play_run({"none.anm"})).out, "Can't find file \"c:\\none.anm\"\n");
+  // A "$" ends the printed path, in a name or in a folder's.
+  EXPECT_EQ(run_headless(play_run({"ab$cd.anm"})).out, "Can't find file \"c:\\ab\"\n");
+  {
+    pc::testing::RunOptions o = play_run({"a$b\\nosuch.anm"});
+    const std::string dir = ::testing::TempDir() + "/play-dollar";
+    std::filesystem::create_directories(dir + "/A$B");
+    o.drive_c = dir;
+    const RunResult r = run_headless(o);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Can't find file \"c:\\a\"\n");
+  }
   // Shorter than its page table.
   const Bytes file = three_frames();
   EXPECT_EQ(play_file(Bytes(file.begin(), file.begin() + 0xAFF)).out, "Disk error while reading file \"c:\\x.anm\"\n");
@@ -177,6 +189,28 @@ TEST(AnmMessages, FaultsOfTheFrameStepAreReportedByTheForeground) {
     // The report follows the restored display and timer.
     EXPECT_LT(r.trace.rfind("int 10 ax=0003"), r.trace.rfind("int 21 ax=09"));
   }
+}
+
+// Ten records in pages of three, the header counting 8 records and 10 frames: the fetching
+// wraps after record 7, so the page of record 9 is never read. Frame 10 is reported at once
+// instead of waited for.
+TEST(AnmMessages, AFramePastTheRecordCountIsReportedNotWaitedFor) {
+  media::AnmFile anm = anm_of_records({}, 10);
+  for (uint16_t i = 0; i < 10; ++i) anm.records.push_back(one_byte_record(i, uint8_t(i + 1)));
+  anm.records_per_page = 3;
+  anm.frames = 10;
+  Bytes file = anm_file(anm);
+  media::set_le16(file, 0x08, 8);
+  const RunResult r = play_file(file, {{"VPC_LIMIT", "10"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Program Bug: LP7\n");
+  EXPECT_EQ(r.err, "");
+  // At 10 frames a second frame 10 is due 0.9 s after the first; the report comes with it.
+  const std::vector<std::string> opens = r.trace_lines("int 21 ax=3d02");
+  const std::vector<std::string> exits = r.trace_lines(" exit ");
+  ASSERT_FALSE(opens.empty());
+  ASSERT_EQ(exits.size(), 1u);
+  EXPECT_LT(std::stod(exits[0]) - std::stod(opens[0]), 1.9);
 }
 
 TEST(AnmMessages, ARecordWithoutItsMarkIsTheBadRecordLineWithStatus1) {

@@ -113,6 +113,16 @@ bool page_holds(const LargePageEntry& e, uint16_t record) {
   return record >= e.first_record && uint32_t(record) < uint32_t(e.first_record) + e.records;
 }
 
+// The record lies in the current page, whose sizes are at hand.
+bool record_in_hand(uint16_t record) {
+  const PageRing& g = ring();
+  return g.current_page >= 0 && g.slot_pages[g.current_slot] == g.current_page && page_holds(g.current_entry, record);
+}
+
+// A record to be looked up that lies past the header's count: the fault LP7. Its page may
+// lie past where the fetching wraps, so this is asked before waiting for the page.
+bool record_past_count(uint16_t record) { return !record_in_hand(record) && record >= anm().record_count; }
+
 }  // namespace
 
 int open_anm() {
@@ -272,13 +282,10 @@ void prefetch_next_page() {
 }
 
 bool locate_frame_record(uint16_t frame) {
-  const AnmState& a = anm();
   PageRing& g = anm().ring;
   const uint16_t record = frame_to_record(frame);
-  const bool in_hand = g.current_page >= 0 && g.slot_pages[g.current_slot] == g.current_page &&
-                       page_holds(g.current_entry, record);
-  if (!in_hand) {
-    if (record >= a.record_count) return defer_bug("LP7");
+  if (!record_in_hand(record)) {
+    if (record >= anm().record_count) return defer_bug("LP7");
     if (!select_page_of_record(record)) return false;
   }
   const uint16_t index = uint16_t(record - g.current_entry.first_record);
@@ -346,6 +353,10 @@ void advance_frame() {
   PageRing& g = a.ring;
   DisplayState& display = player_data().display;
   if (g.loops_left == 0) return;
+  if (record_past_count(frame_to_record(g.frame_number))) {
+    defer_bug("LP7");
+    return;
+  }
   // A page not read yet: this due frame is not shown, the next due time tries again.
   if (!find_slot_with_page(int16_t(g.page_needed), &g.current_slot)) return;
   if (player_data().control.item_blank && !a.palette_shown) write_dac_palette(display.black_palette);

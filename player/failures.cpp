@@ -1,5 +1,6 @@
 #include "player/failures.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/runtime/crt/crt.h"
@@ -66,18 +67,13 @@ void fail_with_text(const char* text, const char* argument) {
 void fail_with_file(const char* text) {
   FailureState& failure = player_data().failure;
   const ItemRecord& item = current_item();
-  copy_text(failure.directory, sizeof failure.directory, item.text);
-  copy_text(failure.name, sizeof failure.name, item_name(item));
-  copy_text(failure.extension, sizeof failure.extension, item_extension(item));
+  const char* extension = item_extension(item);
+  std::snprintf(failure.path, sizeof failure.path, "%s%s%s%s", item.text, item_name(item), *extension ? "." : "",
+                extension);
   shutdown_display();
   console_print(text);
   console_print(" \"");
-  if (failure.directory[0]) console_print(failure.directory);
-  console_print(failure.name);
-  if (failure.extension[0]) {
-    console_print(".");
-    console_print(failure.extension);
-  }
+  console_print(failure.path);
   console_print("\"\n");
   crt::exit(0);
 }

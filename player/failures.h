@@ -14,9 +14,8 @@ inline constexpr char kBanner[] = "VORKAL NEWS #04 animation player";
 // What a failure exit prints, copied out of the play list before shutdown_display frees it.
 struct FailureState {
   char argument[136] = {};
-  char directory[kItemTextBytes] = {};
-  char name[kNameChars + 1] = {};
-  char extension[kExtensionChars + 1] = {};
+  // Directory text, name and extension in one piece, so that a "$" in it ends the whole path.
+  char path[kItemTextBytes + kItemFileBytes] = {};
 };
 
 // Messages of the IFF results 0 to -9, indexed by the negated code.

@@ -35,6 +35,7 @@ struct FailureExits : ::testing::Test {
           dup2(fd, 1);
           testing::PlayerMachine pc;
           pc.make_dir("ANIMS");
+          pc.make_dir("A$B");
           make_list_empty();
           save_video_state();
           body();
@@ -44,24 +45,27 @@ struct FailureExits : ::testing::Test {
   }
 };
 
-TEST_F(FailureExits, TheFileFormQuotesTheCurrentItemsPathInItsPieces) {
-  auto item = [](const char* file_spec) { add_item(file_spec, 0, 0, 0, kPendingFlagsAtStart); };
-  EXPECT_EQ(output_of([&] {
-              item("c:\\anims\\verylongname.anm");
-              fail_cant_find_file();
-            }),
-            "Can't find file \"c:\\anims\\verylong.anm\"\n");
-  // A "$" ends its piece of the path; the rest still follows.
-  EXPECT_EQ(output_of([&] {
-              item("a$b.pcx");
-              fail_disk_error();
-            }),
-            "Disk error while reading file \"c:\\a.pcx\"\n");
-  EXPECT_EQ(output_of([&] {
-              item("name.");
-              fail_invalid_anim();
-            }),
-            "Invalid anim file \"c:\\name\"\n");
+TEST_F(FailureExits, TheFileFormQuotesTheCurrentItemsPath) {
+  struct Case {
+    const char* file_spec;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"c:\\anims\\verylongname.anm", "Can't find file \"c:\\anims\\verylong.anm\""},
+      {"name.", "Can't find file \"c:\\name\""},
+      // A "$" ends the whole path; the closing quote and the line feed still follow.
+      {"ab$cd.anm", "Can't find file \"c:\\ab\""},
+      {"a$b\\nosuch.anm", "Can't find file \"c:\\a\""},
+      {"c:\\anims\\x.a$m", "Can't find file \"c:\\anims\\x.a\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(output_of([&] {
+                add_item(c.file_spec, 0, 0, 0, kPendingFlagsAtStart);
+                fail_cant_find_file();
+              }),
+              std::string(c.out) + "\n")
+        << c.file_spec;
+  }
 }
 
 TEST_F(FailureExits, TheIffMessagesByResultCode) {

@@ -229,7 +229,7 @@ TEST(FrameClock, AViewingTimeOf5SecondsEnds90TicksAfterItsStart) {
     ClockMachine cm;
     set_anm_rate(rate);
     start_view_timer(5);
-    const uint16_t start = player_data().control.view.start;
+    const uint32_t start = player_data().control.view.start;
     play_anm(-1);
     EXPECT_EQ(uint16_t(cm.ticks() - start), 90);
   }

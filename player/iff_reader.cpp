@@ -146,7 +146,9 @@ IffResult read_iff_file(int handle, const IffClientProcs* procs) {
   if (length < kChunkHeaderBytes) return kIffNotIffFile;
   file.bound = length;
 
-  prefill_read_buffer(handle, kPrefillBytes);
+  // A failed first read is the I/O failure: an answered critical error has moved the file
+  // on, and the header read after it would find no group.
+  if (prefill_read_buffer(handle, kPrefillBytes) < 0) return kIffIoFailure;
   IffResult result = next_chunk(file);
   if (result == kIdForm)
     result = procs->on_form(file);

@@ -51,16 +51,24 @@ uint16_t word_at(const uint8_t* h, int offset) { return uint16_t(h[offset] | h[o
 
 PaletteEntry entry_of(const uint8_t* rgb) { return {rgb[2], rgb[1], rgb[0], 0}; }
 
-// The 256 colours of a version-5 trailer; false, and the palette untouched, without one.
-bool read_trailer(int handle, uint8_t* buffer, PaletteEntry* palette) {
+// The 256 colours of a version-5 trailer: kPcxLoaded; kPcxNoPalette, and the palette
+// untouched, without one; kPcxReadFailed when a read of it failed.
+int read_trailer(int handle, uint8_t* buffer, PaletteEntry* palette) {
   uint8_t* mark = buffer;
   uint8_t* colours = buffer + 1;
-  bool found = buffered_seek(handle, -int32_t(kPcxTrailerBytes), kSeekEnd) >= 0 && read_direct(handle, mark, 1) == 1 &&
-               read_direct(handle, colours, kPcxTrailerBytes - 1) == kPcxTrailerBytes - 1 && *mark == kPcxTrailerMark;
-  if (found)
+  int result = kPcxNoPalette;
+  if (buffered_seek(handle, -int32_t(kPcxTrailerBytes), kSeekEnd) >= 0) {
+    const int got_mark = read_direct(handle, mark, 1);
+    const int got_colours = got_mark == 1 ? read_direct(handle, colours, kPcxTrailerBytes - 1) : 0;
+    if (got_mark < 0 || got_colours < 0)
+      result = kPcxReadFailed;
+    else if (got_colours == kPcxTrailerBytes - 1 && *mark == kPcxTrailerMark)
+      result = kPcxLoaded;
+  }
+  if (result == kPcxLoaded)
     for (int i = 0; i < kColourCount; ++i) palette[i] = entry_of(colours + 3 * i);
   buffered_seek(handle, kPcxDataOffset, kSeekStart);
-  return found;
+  return result;
 }
 
 // The palette for the picture; kPcxNoPalette for 8 bits a pixel without a trailer.
@@ -75,10 +83,9 @@ int set_pcx_palette(int handle, const uint8_t* h, uint8_t pixel_depth, PaletteEn
     palette[1] = kWhite;
     return kPcxLoaded;
   }
-  if (pixel_depth == 8) {
-    const bool trailer = h[kVersion] == kVersionWithTrailer && read_trailer(handle, header() + kPcxHeaderBytes, palette);
-    return trailer ? kPcxLoaded : kPcxNoPalette;
-  }
+  if (pixel_depth == 8)
+    return h[kVersion] == kVersionWithTrailer ? read_trailer(handle, header() + kPcxHeaderBytes, palette)
+                                              : kPcxNoPalette;
   std::fill(palette, palette + kColourCount, kBlack);
   const int colours = pixel_depth >= 4 ? kHeaderColours : 1 << pixel_depth;
   for (int i = 0; i < colours; ++i) palette[i] = entry_of(h + kHeaderPalette + 3 * i);
@@ -114,6 +121,19 @@ void unpack_packed_pixels(const uint8_t* line, uint16_t kept, uint8_t bits, pc::
   }
 }
 
+// One byte of the picture data; false at the end of the file or a failed read, from which
+// on every byte is 0.
+bool next_file_byte(int handle, uint8_t& byte) {
+  PcxLoaderState& s = pcx();
+  const int got = read_buffered_byte(handle, byte);
+  if (got == 1) return true;
+  if (got < 0) s.read_failed = 1;
+  s.ended = 1;
+  s.remaining = kAfterTheEnd;
+  s.value = 0;
+  return false;
+}
+
 }  // namespace
 
 int load_pcx_picture(int handle, PictureRequest& request, PaletteEntry* palette, PictureHook hook) {
@@ -131,7 +151,9 @@ int check_pcx_header(int handle, PictureRequest& request, PaletteEntry* palette,
   if (s.header_buffer == 0) s.header_buffer = near_ref(crt::malloc(kHeaderBufferBytes), kHeaderBufferBytes);
   uint8_t* h = header();
   if (!h) return kPcxRefused;
-  if (read_direct(handle, h, kPcxHeaderBytes) < kPcxHeaderBytes) return kPcxRefused;
+  const int got = read_direct(handle, h, kPcxHeaderBytes);
+  if (got < 0) return kPcxReadFailed;
+  if (got < kPcxHeaderBytes) return kPcxRefused;
   if (buffered_seek(handle, kPcxDataOffset, kSeekStart) < 0) return kPcxRefused;
   const uint8_t version = h[kVersion], bits = h[kBitsPerPixel], planes = h[kPlanes];
   if (h[kManufacturer] != kZsoftMark || (version != 2 && version != 3 && version != 5) ||
@@ -185,7 +207,7 @@ int read_pcx_image(int handle, PictureRequest& request, const PcxPictureInfo& in
   }
 
   PcxLoaderState& s = pcx();
-  s.ended = 0;
+  s.ended = s.read_failed = 0;
   open_read_buffer(0);
   const uint16_t keep = std::min(bitmap->bytes_per_row, bytes_per_line);
   for (uint16_t r = 0; r < rows; ++r) {
@@ -213,7 +235,7 @@ int read_pcx_image(int handle, PictureRequest& request, const PcxPictureInfo& in
   close_read_buffer(handle);
   free_block(line_block);
   free_block(plane_block);
-  return kPcxLoaded;
+  return s.read_failed ? kPcxReadFailed : kPcxLoaded;
 }
 
 void next_pcx_data_byte(int handle) {
@@ -224,20 +246,11 @@ void next_pcx_data_byte(int handle) {
   }
   // After the end of the file (or a read error) every further byte is 0, without reading.
   uint8_t byte = 0;
-  if (s.ended || read_buffered_byte(handle, byte) != 1) {
-    s.ended = 1;
-    s.remaining = kAfterTheEnd;
-    s.value = 0;
-    return;
-  }
+  if (s.ended || !next_file_byte(handle, byte)) return;
   if ((byte & kRunMark) == kRunMark) {
     // A count of 0 delivers the value once, as a count of 1 does.
     s.remaining = int16_t((byte & kRunCount) - 1);
-    if (read_buffered_byte(handle, s.value) != 1) {
-      s.ended = 1;
-      s.remaining = kAfterTheEnd;
-      s.value = 0;
-    }
+    next_file_byte(handle, s.value);
     return;
   }
   s.value = byte;

@@ -14,6 +14,7 @@ inline constexpr int kPcxLoaded = 0;
 inline constexpr int kPcxRefused = 1;        // unreadable or refused header, or the hook said no
 inline constexpr int kPcxNoMemory = 2;       // no DOS memory for the rows
 inline constexpr int kPcxNoPalette = 3;      // 8 bits a pixel without a 256-colour trailer
+inline constexpr int kPcxReadFailed = 4;     // a DOS read failed (or a critical error was answered)
 
 // The header bytes the loader reads; the picture data starts at kPcxDataOffset.
 inline constexpr uint16_t kPcxHeaderBytes = 68;
@@ -29,12 +30,14 @@ struct PcxLoaderState {
   // The run-length state of the scan line being decoded.
   uint8_t value = 0;
   int16_t remaining = 0;
-  // A read failed: the file has no more to give, and every further byte is 0.
+  // The file has no more to give (its end, or a failed read): every further byte is 0.
   uint8_t ended = 0;
+  uint8_t read_failed = 0;  // a read of the picture data failed rather than met the end
 };
 
-// The file stands at its start. 0 when the picture was read; kPcxRefused, kPcxNoMemory or
-// kPcxNoPalette otherwise. Without a hook only the header is checked and the palette set.
+// The file stands at its start. 0 when the picture was read; kPcxRefused, kPcxNoMemory,
+// kPcxNoPalette or kPcxReadFailed otherwise. A file that ends early is no failure: the
+// missing bytes are 0. Without a hook only the header is checked and the palette set.
 int load_pcx_picture(int handle, PictureRequest& request, PaletteEntry* palette, PictureHook hook);
 int check_pcx_header(int handle, PictureRequest& request, PaletteEntry* palette, PictureHook hook,
                      PcxPictureInfo& info);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,78 @@ TEST(PicturePlay, LoadersRefusalsEndTheRunWithTheirMessages) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_EQ(run_headless(play_run({"none.pcx"})).out, "Can't find file \"c:\\none.pcx\"\n");
+}
+
+// Viewing times past an hour are an hour: 65535 ticks, 3599.5 s from the start about 0.12 s
+// after boot. Each run must still be going 0.15 s before that deadline and over 0.2 s after
+// it, however its polls fall. The cycling picture polls about every 0.1 s; it runs an hour of
+// virtual time for real, so each case is a test of its own.
+struct LongTime {
+  const char* name;
+  std::vector<std::string> args;
+  const char* script_file;  // a script LIST.SCR, or none
+};
+
+void PrintTo(const LongTime& c, std::ostream* out) { *out << c.name; }
+
+class LongViewingTime : public ::testing::TestWithParam<LongTime> {};
+
+TEST_P(LongViewingTime, EndsAtAnHour) {
+  const LongTime& c = GetParam();
+  RunOptions o = play_run(c.args, {{"VPC_LIMIT", "3700"}});
+  for (const char* name : {"cycle.lbm", "vorkal.pcx"}) o.copy_files.push_back(pc::testing::issue_dir() + "/" + name);
+  if (c.script_file) o.files.push_back({"LIST.SCR", c.script_file});
+  o.script = "3599.45 text before.txt\n3599.8 text after.txt\n";
+  o.trace = false;  // an hour of polls
+  const RunResult r = run_headless(o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(std::filesystem::exists(r.shots + "/before.txt"));
+  EXPECT_FALSE(std::filesystem::exists(r.shots + "/after.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PicturePlay, LongViewingTime,
+    ::testing::Values(LongTime{"cycling_3641", {"time", "3641", "cycle.lbm"}, nullptr},
+                      LongTime{"cycling_65535", {"time", "65535", "cycle.lbm"}, nullptr},
+                      LongTime{"cycling_deftime_40000", {"@list.scr"}, "deftime 40000\r\ncycle.lbm\r\n"},
+                      LongTime{"still_3641", {"time", "3641", "vorkal.pcx"}, nullptr},
+                      LongTime{"still_65535", {"time", "65535", "vorkal.pcx"}, nullptr},
+                      LongTime{"still_deftime_40000", {"@list.scr"}, "deftime 40000\r\nvorkal.pcx\r\n"}),
+    [](const ::testing::TestParamInfo<LongTime>& p) { return std::string(p.param.name); });
+
+// A critical error (answered "ignore" by the player, which then counts the read as failed)
+// at each read of the sample issue's files: the message of a failed read, never that of a
+// damaged file, after the display is restored. The ILBM reads its first 2048 bytes, then
+// the rest through its buffer; the PCX its header, its trailer's mark and colours, then the
+// data; the animation its header, cycles, palette and page table, then its pages.
+TEST(PicturePlay, AFailedReadIsReportedAsAReadError) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* critical;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"the ILBM's first read", "cycle.lbm", "read:CYCLE.LBM", "DOS I/O error while reading \"c:\\cycle.lbm\"\n"},
+      {"the ILBM's body", "cycle.lbm", "read:CYCLE.LBM:1:2", "DOS I/O error while reading \"c:\\cycle.lbm\"\n"},
+      {"the PCX header", "vorkal.pcx", "read:VORKAL.PCX", "Disk error while reading file \"c:\\vorkal.pcx\"\n"},
+      {"the PCX trailer", "vorkal.pcx", "read:VORKAL.PCX:1:3", "Disk error while reading file \"c:\\vorkal.pcx\"\n"},
+      {"the PCX data", "vorkal.pcx", "read:VORKAL.PCX:1:4", "Disk error while reading file \"c:\\vorkal.pcx\"\n"},
+      {"the animation's palette", "demo.anm", "read:DEMO.ANM:1:3", "Disk error while reading file \"c:\\demo.anm\"\n"},
+      {"an animation page", "demo.anm", "read:DEMO.ANM:1:5", "Program Bug: LP2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o = play_run({c.file}, {{"VPC_CRITICAL", c.critical}});
+    o.copy_files.push_back(pc::testing::issue_dir() + "/" + c.file);
+    const RunResult r = run_headless(o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.trace_lines("critical ").size(), 1u);
+    // The start-up mode is back before the message.
+    EXPECT_LT(r.trace.rfind("int 10 ax=0003"), r.trace.rfind("int 21 ax=09"));
+  }
 }
 
 }  // namespace

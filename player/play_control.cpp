@@ -16,6 +16,7 @@ namespace play {
 namespace {
 
 constexpr uint32_t kMaxDeadlineTicks = 0xFFFF;
+constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 ControlState& control() { return player_data().control; }
 
@@ -31,11 +32,11 @@ void jump_to(uint16_t item) {
 
 }  // namespace
 
-uint16_t read_bios_ticks() {
+uint32_t read_bios_ticks() {
   pc::Regs r;
   r.ax = 0x0000;
   pc::intr(0x1A, r);
-  return r.dx;
+  return uint32_t(r.cx) << 16 | r.dx;
 }
 
 void set_deadline(uint32_t hundredths) {
@@ -44,7 +45,7 @@ void set_deadline(uint32_t hundredths) {
   uint32_t ticks = hundredths * 9 / 50;
   if (ticks > kMaxDeadlineTicks) ticks = kMaxDeadlineTicks;
   view.start = read_bios_ticks();
-  view.deadline = uint16_t(view.start + ticks);
+  view.ticks = uint16_t(ticks);
 }
 
 void start_view_timer(uint16_t seconds) {
@@ -53,16 +54,12 @@ void start_view_timer(uint16_t seconds) {
 }
 
 bool view_time_expired() {
-  ViewDeadline& view = control().view;
+  const ViewDeadline& view = control().view;
   if (!view.enabled) return false;
-  const uint16_t now = read_bios_ticks();
-  bool expired;
-  if (view.deadline >= view.start)
-    expired = now >= view.deadline || now < view.start;  // the count may have wrapped since
-  else
-    expired = view.deadline <= now && now < view.start;  // the deadline itself wrapped
-  if (expired && now != view.deadline) view.deadline = now;
-  return expired;
+  const uint32_t now = read_bios_ticks();
+  // The count starts again from 0 at midnight.
+  const uint32_t elapsed = now >= view.start ? now - view.start : now + kTicksPerDay - view.start;
+  return elapsed >= view.ticks;
 }
 
 uint16_t buttons_to_key(ButtonPresses presses) {
@@ -186,6 +183,7 @@ void show_picture_item(uint16_t ref) {
     if (const uint16_t segment = alloc_block(kBlockBytes)) blocks.segments[blocks.count++] = segment;
   }
   if (result != 0) {
+    if (pcx && result == kPcxReadFailed) fail_disk_error();
     if (pcx) fail_pcx_picture();
     fail_iff_error(take_iff_result());
   }

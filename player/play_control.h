@@ -18,10 +18,12 @@ inline constexpr uint16_t kKeyLeft = 0x4B00;
 inline constexpr uint16_t kKeyRight = 0x4D00;
 inline constexpr uint16_t kKeyCtrlHome = 0x7700;
 
+// The whole BIOS tick count is kept, so that a time of up to an hour ends once it has
+// passed, however far apart the polls fall.
 struct ViewDeadline {
   uint8_t enabled = 0;
-  uint16_t start = 0;     // low word of the BIOS tick count when set
-  uint16_t deadline = 0;  // start plus the time in ticks, modulo 65536
+  uint32_t start = 0;     // the BIOS tick count when set
+  uint16_t ticks = 0;     // the time, at most 65535 ticks
 };
 
 struct ControlState {
@@ -35,7 +37,8 @@ struct ControlState {
   CycleRange picture_ranges[kCycleRanges];
 };
 
-uint16_t read_bios_ticks();
+// The BIOS tick count since midnight.
+uint32_t read_bios_ticks();
 // The deadline `hundredths` of a second from now, in ticks, at most 65535 ticks away.
 void set_deadline(uint32_t hundredths);
 // Times are read as unsigned seconds; 0 is no limit.

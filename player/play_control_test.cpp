@@ -95,33 +95,41 @@ TEST_F(Input, MouseButtonsAreTheLeftAndRightArrows) {
 }
 
 TEST_F(Input, TheViewingDeadlineInTicks) {
-  auto set_ticks = [](uint16_t low) {
-    pc::poke16(0x40, 0x6C, low);
-    pc::poke16(0x40, 0x6E, 0);
+  auto set_ticks = [](uint32_t count) {
+    pc::poke16(0x40, 0x6C, uint16_t(count));
+    pc::poke16(0x40, 0x6E, uint16_t(count >> 16));
   };
-  set_ticks(100);
-  start_view_timer(5);
-  EXPECT_EQ(player_data().control.view.deadline, 190);  // 5 s are 90 ticks
-  set_ticks(189);
-  EXPECT_FALSE(view_time_expired());
-  set_ticks(190);
-  EXPECT_TRUE(view_time_expired());
-  // Started near the top of the count, the deadline lies past its wrap.
-  set_ticks(65500);
-  start_view_timer(5);
-  set_ticks(65535);
-  EXPECT_FALSE(view_time_expired());
-  set_ticks(53);
-  EXPECT_FALSE(view_time_expired());
-  set_ticks(54);
-  EXPECT_TRUE(view_time_expired());
+  struct Case {
+    const char* name;
+    uint32_t start;
+    uint16_t seconds;
+    uint32_t last_early;  // the last tick before it has expired
+    uint32_t later;       // a tick well after it
+  };
+  const Case cases[] = {
+      {"5 s are 90 ticks", 100, 5, 189, 300},
+      {"past a wrap of the low word", 65500, 5, 65589, 70000},
+      {"past midnight", 0x1800B0 - 10, 5, 79, 2000},
+      // Above 327 s the seconds are unsigned and the ticks stop at 65535, an hour.
+      {"40000 s are an hour", 0, 40000, 65534, 65537},
+      {"3641 s are an hour", 7, 3641, 65541, 65600},
+      {"65535 s are an hour", 0x1800B0 - 5, 65535, 65529, 70000},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    set_ticks(k.start);
+    start_view_timer(k.seconds);
+    EXPECT_TRUE(player_data().control.view.enabled);
+    set_ticks(k.last_early);
+    EXPECT_FALSE(view_time_expired());
+    set_ticks(k.last_early + 1 == 0x1800B0 ? 0 : k.last_early + 1);
+    EXPECT_TRUE(view_time_expired());
+    // However far apart the polls fall, it stays expired.
+    set_ticks(k.later);
+    EXPECT_TRUE(view_time_expired());
+  }
   start_view_timer(0);
   EXPECT_FALSE(view_time_expired());
-  // Above 327 s the seconds are unsigned and the ticks stop at 65535.
-  set_ticks(0);
-  start_view_timer(40000);
-  EXPECT_TRUE(player_data().control.view.enabled);
-  EXPECT_EQ(player_data().control.view.deadline, 65535);
 }
 
 TEST(WaitBeforeTheFirstPass, AKeyOrAClickEndsItAndEscEndsTheRun) {

@@ -94,12 +94,13 @@ int read_buffered_byte(int handle, uint8_t& destination) {
   return got;
 }
 
-void prefill_read_buffer(int handle, uint16_t most) {
+int prefill_read_buffer(int handle, uint16_t most) {
   ReadBuffer& b = buffer();
-  if (b.segment == 0 || !empty(b)) return;
+  if (b.segment == 0 || !empty(b)) return 0;
   const int got = read_file(handle, {0, b.segment}, most < b.size ? most : b.size);
   b.pos = 0;
   b.fill = got > 0 ? uint16_t(got) : 0;
+  return got;
 }
 
 int32_t buffered_seek(int handle, int32_t offset, uint8_t origin) {

@@ -23,7 +23,8 @@ void close_read_buffer(int handle);
 int buffered_read(int handle, void* destination, uint16_t count);
 // 1, or the 0 or -1 of buffered_read.
 int read_buffered_byte(int handle, uint8_t& destination);
-void prefill_read_buffer(int handle, uint16_t most);
+// The bytes read into an empty buffer (0 with no buffer or a full one), or -1 when the read failed.
+int prefill_read_buffer(int handle, uint16_t most);
 // 0 when a forward move stayed inside the buffered bytes; else the new file position, or a
 // negative value on failure.
 int32_t buffered_seek(int handle, int32_t offset, uint8_t origin);

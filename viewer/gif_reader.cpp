@@ -314,7 +314,8 @@ const DecodeRoutine pixel_writer_table[] = {
 
 uint8_t& gif_colour_offset() { return zero_data().gif_colour_offset; }
 
-uint16_t read_gif_palette(uint8_t k, uint16_t handle, uint16_t& slot) {
+uint16_t read_gif_palette(uint8_t k, uint16_t handle, uint16_t& slot, bool& dos_error) {
+  dos_error = false;
   const uint16_t available = viewer_state().mode_forced ? uint16_t(current_mode().colour_mask + 1) : 256;
   if (slot) near_free(slot);
   slot = 0;
@@ -324,7 +325,9 @@ uint16_t read_gif_palette(uint8_t k, uint16_t handle, uint16_t& slot) {
   uint16_t block = palette_block_create(available > 16 ? 4 : 5, 768);
   uint8_t* data = near_bytes(palette_block_data(block), 768);
   fill_builtin_palette(data);
-  if (read_exact(handle, uint16_t(palette_block_data(block) + 3 * offset), uint16_t(3 * entries))) {
+  const ReadEnd read = read_near(handle, uint16_t(palette_block_data(block) + 3 * offset), uint16_t(3 * entries));
+  if (read != ReadEnd::complete) {
+    dos_error = read == ReadEnd::failed;
     near_free(block);
     return 0;
   }
@@ -407,8 +410,12 @@ uint16_t load_gif(uint16_t handle) {
   };
   uint8_t* h = zero_data().file_bytes;
   if (read_exact(handle, near_offset(h), 13) || std::memcmp(h, "GIF", 3) != 0) return fail(kLoadInvalid, 0);
+  // A table cut short by the end of the file leaves the picture without one; a read that
+  // DOS refused is a failed load.
   uint16_t palette = 0;
-  if (h[10] & kHasColourTable) read_gif_palette(h[10] & 7, handle, palette);
+  bool dos_error = false;
+  if (h[10] & kHasColourTable) read_gif_palette(h[10] & 7, handle, palette, dos_error);
+  if (dos_error) return fail(kLoadInvalid, palette);
 
   // The blocks up to the first image descriptor; extensions are skipped by their
   // sub-blocks, any other byte is passed over.
@@ -427,7 +434,8 @@ uint16_t load_gif(uint16_t handle) {
   if (read_exact(handle, near_offset(h), 9)) return fail(kLoadInvalid, palette);
   const uint16_t width = le16(h + 4), height = le16(h + 6);
   const uint8_t packed = h[8];
-  if (packed & kHasColourTable) read_gif_palette(packed & 7, handle, palette);
+  if (packed & kHasColourTable) read_gif_palette(packed & 7, handle, palette, dos_error);
+  if (dos_error) return fail(kLoadInvalid, palette);
   if (width == 0 || height == 0) return fail(kLoadInvalid, palette);
 
   picture_fits_memory(width, height, bits);

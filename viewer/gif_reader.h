@@ -66,8 +66,9 @@ enum GifDecodeResult : uint16_t { kGifDone = 0, kGifInvalid = 1, kGifNoMemory = 
 uint8_t& gif_colour_offset();
 
 // The colour table of 2^(k+1) entries as a new palette block in `slot` (the block there is
-// freed first); 0 when the table cannot be read. Sets gif_colour_offset.
-uint16_t read_gif_palette(uint8_t k, uint16_t handle, uint16_t& slot);
+// freed first); 0 when the table cannot be read, with `dos_error` set when DOS refused the
+// read (a short one, at the end of the file, leaves it clear). Sets gif_colour_offset.
+uint16_t read_gif_palette(uint8_t k, uint16_t handle, uint16_t& slot, bool& dos_error);
 
 // The image data (code size byte and sub-blocks) into the picture, whose buffer holds the
 // image at its scroll position.

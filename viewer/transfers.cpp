@@ -140,11 +140,16 @@ uint16_t io_failed() {
 }
 
 // A transfer of no bytes makes no DOS call: 40h with CX = 0 would cut the file.
-uint16_t read_exact(uint16_t handle, uint16_t buffer, uint16_t count) {
-  if (count == 0) return 0;
+ReadEnd read_near(uint16_t handle, uint16_t buffer, uint16_t count) {
+  if (count == 0) return ReadEnd::complete;
   uint16_t done = 0;
   dos_transfer(0x3F00, handle, data_segment(), buffer, count, done);
-  return io_failed() || done < count ? 1 : 0;
+  if (io_failed()) return ReadEnd::failed;
+  return done < count ? ReadEnd::short_read : ReadEnd::complete;
+}
+
+uint16_t read_exact(uint16_t handle, uint16_t buffer, uint16_t count) {
+  return read_near(handle, buffer, count) == ReadEnd::complete ? 0 : 1;
 }
 
 uint16_t write_exact(uint16_t handle, uint16_t buffer, uint16_t count) {

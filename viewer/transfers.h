@@ -31,6 +31,9 @@ FarAddress align_to_paragraph(FarAddress at);
 
 // Buffers of read_exact and write_exact are near pointers.
 uint16_t read_exact(uint16_t handle, uint16_t buffer, uint16_t count);
+// How such a read ended, for a reader that goes on after a short one but not after a DOS error.
+enum class ReadEnd : uint8_t { complete, short_read, failed };
+ReadEnd read_near(uint16_t handle, uint16_t buffer, uint16_t count);
 uint16_t write_exact(uint16_t handle, uint16_t buffer, uint16_t count);
 uint16_t read_far(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count);
 uint16_t write_far(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count);

@@ -11,6 +11,7 @@
 #include "viewer/image.h"
 #include "viewer/start_up.h"
 #include "viewer/test_machine.h"
+#include "tools/media/bsave_writer.h"
 #include "viewer/vumex_testing.h"
 
 namespace vumex {
@@ -199,6 +200,40 @@ TEST(VumexFailures, MessagesAfterTheStartUpScreenWithStatus1) {
     RunResult r = run_vumex({.args = c.args, .files = c.files, .env = c.env});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, kBlanks + c.message);
+  }
+}
+
+// A critical error (DOS's own handler answers "fail") at a read in the middle of each kind
+// of picture: the load fails as any failed read does, after the start-up screen is back.
+TEST(VumexFailures, ACriticalErrorInTheMiddleOfAPictureIsAFailedLoad) {
+  const auto sample = [](const char* name) { return pc::testing::read_file(pc::testing::issue_dir() + "/" + name); };
+  const std::string clip = clip_file(pattern_image(64, 40, 256), 8, 1);
+  const media::Bytes dump = media::bsave_screen_data(pattern_image(320, 200, 4), *media::bsave_screen('A'));
+  const std::string bsave = testing::text_of(media::write_bsave(dump, {.packed = true, .block_bytes = 2048}));
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    const char* critical;
+  };
+  const Case cases[] = {
+      {"a GIF's colour table", "atlas.gif", sample("atlas.gif"), "read:ATLAS.GIF:1:3"},
+      {"a GIF's colour table before its image", "rings.gif", sample("rings.gif"), "read:RINGS.GIF:1:3"},
+      {"a GIF's image data", "atlas.gif", sample("atlas.gif"), "read:ATLAS.GIF:1:40"},
+      {"a PIC's blocks", "fire.pic", sample("fire.pic"), "read:FIRE.PIC:1:12"},
+      {"a PCX's lines", "poster.pcx", sample("poster.pcx"), "read:POSTER.PCX:1:100"},
+      {"a clip picture's plane", "x.clp", clip, "read:X.CLP:1:3"},
+      {"a packed BSAVE block", "x.bsv", bsave, "read:X.BSV:1:6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string upper = c.name;
+    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    const RunResult r =
+        run_vumex({.args = {c.name}, .files = {{upper, c.bytes}}, .env = {{"VPC_CRITICAL", c.critical}}});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, kBlanks + "Not a valid picture file \"" + c.name + "\"\r\n");
+    EXPECT_EQ(r.trace_lines("critical ").size(), 1u);
   }
 }
 

@@ -31,28 +31,40 @@ void read_critical_hook(Machine& m) {
   std::string rest = colon == std::string::npos ? std::string() : setting.substr(colon + 1);
   size_t second = rest.find(':');
   std::string name = upper(rest.substr(0, second));
-  long count = 1;
+  // Optional numbers after the name: how many operations fail, then the first that does.
+  long numbers[2] = {1, 1};
   bool ok = operation == "open" || operation == "create" || operation == "read" || operation == "write";
-  if (second != std::string::npos) {
+  const char* at = second == std::string::npos ? nullptr : rest.c_str() + second + 1;
+  for (long& number : numbers) {
+    if (!at) break;
     char* end = nullptr;
-    count = std::strtol(rest.c_str() + second + 1, &end, 10);
-    ok = ok && *end == 0 && count >= 1 && count <= 0xFFFF;
+    number = std::strtol(at, &end, 10);
+    ok = ok && end != at && (*end == 0 || *end == ':') && number >= 1 && number <= 0xFFFF;
+    at = *end == ':' ? end + 1 : nullptr;
   }
-  ok = ok && (name == "*" || valid_83(name));
+  ok = ok && !at && (name == "*" || valid_83(name));
   if (!ok) {
-    std::fprintf(stderr, "vpc: VPC_CRITICAL must be open|create|read|write:NAME[:count], not '%s'\n", text);
+    std::fprintf(stderr, "vpc: VPC_CRITICAL must be open|create|read|write:NAME[:count[:first]], not '%s'\n", text);
     m.end_machine(125);
   }
   std::strncpy(hook.operation, operation.c_str(), sizeof hook.operation - 1);
   std::strncpy(hook.name, name.c_str(), sizeof hook.name - 1);
-  hook.remaining = uint16_t(count);
+  hook.remaining = uint16_t(numbers[0]);
+  hook.pass = uint16_t(numbers[1] - 1);
 }
 
 bool critical_error(Machine& m, const char* operation, const char* name, bool writing) {
   CriticalHook& hook = state(m).critical;
+  const auto matches = [&] {
+    return hook.remaining != 0 && std::strcmp(hook.operation, operation) == 0 &&
+           (std::strcmp(hook.name, "*") == 0 || std::strcmp(hook.name, name) == 0);
+  };
+  if (matches() && hook.pass > 0) {
+    --hook.pass;  // an operation before the first one to fail
+    return false;
+  }
   while (true) {
-    if (hook.remaining == 0 || std::strcmp(hook.operation, operation) != 0) return false;
-    if (std::strcmp(hook.name, "*") != 0 && std::strcmp(hook.name, name) != 0) return false;
+    if (!matches()) return false;
     --hook.remaining;
     Regs r;
     r.ax = uint16_t((kAllowAll | kAreaData | (writing ? 1 : 0)) << 8 | kDriveC);

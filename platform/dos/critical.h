@@ -1,6 +1,6 @@
-// Critical errors (INT 24h). A test hook (VPC_CRITICAL=operation:NAME[:count], read when the
-// machine boots) makes chosen file operations fail as a disk would: DOS then calls the INT
-// 24h handler and acts on its answer.
+// Critical errors (INT 24h). A test hook (VPC_CRITICAL=operation:NAME[:count[:first]], read
+// when the machine boots) makes chosen file operations fail as a disk would, `count` of them
+// from the `first` matching one on: DOS then calls the INT 24h handler and acts on its answer.
 #pragma once
 #include <cstdint>
 

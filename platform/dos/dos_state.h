@@ -55,6 +55,7 @@ struct CriticalHook {
   char name[13] = {};         // DOS 8.3 name (upper case), "*" = any
   uint8_t error_code = 2;     // DI low byte: 2 = drive not ready
   uint16_t remaining = 0;     // how many more times the hook fires
+  uint16_t pass = 0;          // matching operations that go through before it first fires
 };
 
 struct State {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/dos/arena.h"
+#include "platform/dos/critical.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_state.h"
 #include "platform/dos/exec.h"
@@ -86,17 +87,22 @@ class DosTest : public ::testing::Test {
     r.bx = handle;
     dos(r);
   }
+  // A read (3Fh) or write (40h) of `count` bytes at a scratch offset.
+  Regs transfer(uint8_t function, uint16_t handle, uint16_t count, uint16_t offset) {
+    Regs r;
+    r.ax = uint16_t(function << 8);
+    r.bx = handle;
+    r.cx = count;
+    r.ds = scratch();
+    r.dx = offset;
+    return dos(r);
+  }
+  Regs read(uint16_t handle, uint16_t count) { return transfer(0x3F, handle, count, 0x800); }
   // What a handle reads up to the end of its file.
   std::string read_all(uint16_t handle) {
     std::string all;
     while (true) {
-      Regs r;
-      r.ax = 0x3F00;
-      r.bx = handle;
-      r.cx = 0x100;
-      r.ds = scratch();
-      r.dx = 0x800;
-      r = dos(r);
+      const Regs r = read(handle, 0x100);
       if (r.carry() || r.ax == 0) return all;
       for (uint16_t i = 0; i < r.ax; ++i) all.push_back(char(m().read8(linear(scratch(), uint16_t(0x800 + i)))));
     }
@@ -742,13 +748,7 @@ TEST_F(DosTest, AFullDiskTakesWhatFitsAndGivesBackWhatIsFreed) {
   const std::string data = pattern(4000);
   m().write_block(linear(scratch(), 0x1000), data.data(), 4000);
   auto write = [&](uint16_t handle, uint16_t count) {
-    Regs r;
-    r.ax = 0x4000;
-    r.bx = handle;
-    r.cx = count;
-    r.ds = scratch();
-    r.dx = 0x1000;
-    r = dos(r);
+    const Regs r = transfer(0x40, handle, count, 0x1000);
     EXPECT_FALSE(r.carry());
     return r.ax;
   };
@@ -906,6 +906,33 @@ TEST_F(DosTest, DefaultCriticalHandlerFails) {
   uint16_t error = 0;
   open("data.txt", 0, error);
   EXPECT_EQ(error, kErrFailOnCritical);
+}
+
+TEST_F(DosTest, CriticalHookFailsCountOperationsFromTheFirstNamed) {
+  write_host("DATA.TXT", "abcdefgh");
+  struct Case {
+    const char* setting;
+    std::string failed;  // one mark per one-byte read: x failed, . read
+  };
+  const Case cases[] = {
+      {"read:DATA.TXT", "x......."},
+      {"read:DATA.TXT:2", "xx......"},
+      {"read:data.txt:1:5", "....x..."},
+      {"read:*:2:3", "..xx...."},
+      {"read:OTHER.TXT:1:1", "........"},
+  };
+  for (const Case& c : cases) {
+    setenv("VPC_CRITICAL", c.setting, 1);
+    read_critical_hook(m());
+    unsetenv("VPC_CRITICAL");
+    uint16_t error = 0;
+    const uint16_t handle = open("data.txt", 0, error);
+    ASSERT_EQ(error, 0);
+    std::string marks;
+    for (int i = 0; i < 8; ++i) marks.push_back(read(handle, 1).carry() ? 'x' : '.');
+    close(handle);
+    EXPECT_EQ(marks, c.failed) << c.setting;
+  }
 }
 
 TEST(NativeTag, FoundOnlyWithASafeName) {

@@ -115,6 +115,12 @@ TEST(HeadlessRun, TheEndsOfARun) {
       {"polls alone", "polls", "", {}, 124, "waits for input", "ready\n"},
       {"past VPC_LIMIT", "deadline", "", {{"VPC_LIMIT", "2"}}, 124, "past VPC_LIMIT (2 virtual seconds)", "ready\n"},
       {"bad VPC_LIMIT", "deadline", "", {{"VPC_LIMIT", "0"}}, 125, "VPC_LIMIT must be", ""},
+      {"VPC_CRITICAL from operation 0", "idle", "", {{"VPC_CRITICAL", "read:X.TXT:1:0"}}, 125,
+       "VPC_CRITICAL must be", ""},
+      {"VPC_CRITICAL with a third number", "idle", "", {{"VPC_CRITICAL", "read:X.TXT:1:2:3"}}, 125,
+       "VPC_CRITICAL must be", ""},
+      {"VPC_CRITICAL with an empty first", "idle", "", {{"VPC_CRITICAL", "read:X.TXT:1:"}}, 125,
+       "VPC_CRITICAL must be", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
