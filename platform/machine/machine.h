@@ -14,6 +14,9 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/address.h"
@@ -259,6 +262,18 @@ class Machine {
     return p;
   }
 
+  // This process's own object of type T, made on first use and freed with the machine
+  // object: host state that the other processes of the machine must not share (descriptors,
+  // what a process has read of the host).
+  template <class T>
+  T& process_object() {
+    for (auto& [type, object] : process_objects_)
+      if (type == std::type_index(typeid(T))) return *static_cast<T*>(object.get());
+    auto object = std::make_shared<T>();
+    process_objects_.emplace_back(std::type_index(typeid(T)), object);
+    return *object;
+  }
+
   // ---- trace ----
   // One line per event; a run of reads of one port with nothing traced between them is one
   // line: "<first time> in <port> x<count> last <value>" (count in hexadecimal).
@@ -342,6 +357,7 @@ class Machine {
     uint64_t first_clocks = 0;
   } trace_run_;
   int64_t last_present_ns_ = 0;
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> process_objects_;
   std::vector<std::shared_ptr<void>> kept_;     // last: freed first, before what they use
 };
 
