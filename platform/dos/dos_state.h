@@ -70,6 +70,8 @@ struct State {
   uint8_t depth = 0;            // exec nesting of the running process (0 = first program)
   SftEntry sft[kSftEntries];
   char find_dir[kFindSlots][kDirBytes] = {};  // directories of searches in progress
+  uint32_t find_serial[kFindSlots] = {};      // the search (find first) that set each slot
+  uint32_t find_serials = 0;                  // find firsts so far
   uint8_t next_find_slot = 0;
   CriticalHook critical;
   int64_t disk_free = -1;       // free bytes left on drive C: (VPC_DISK_FREE); -1 = no limit

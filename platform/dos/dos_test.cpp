@@ -609,6 +609,34 @@ TEST_F(DosTest, FindFirstNextWithWildcards) {
   EXPECT_GE(m().read16(at + kFindDate) >> 9, 40);  // after 2020
 }
 
+// Find first lists the directory once; find next walks that listing from the index its
+// record keeps, looking each entry up as it reaches it: an entry deleted meanwhile is
+// skipped, and a file made after find first is not among the matches.
+TEST_F(DosTest, FindNextWalksOneListingAndSkipsWhatWasDeleted) {
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) write_host(name, name);
+  auto next = [&](uint16_t dta) {
+    set_dta(dta);
+    Regs r;
+    r.ax = 0x4F00;
+    r = dos(r);
+    return r.carry() ? "error " + std::to_string(r.ax) : found_name(dta);
+  };
+  set_dta(0x400);
+  ASSERT_FALSE(with_name(0x4E00, "*.TXT").carry());
+  EXPECT_EQ(found_name(0x400), "A.TXT");
+  fs::remove(drive_ + "/B.TXT");
+  write_host("BB.TXT", "late");
+  // A second search runs beside the first, each on its own listing.
+  set_dta(0x500);
+  ASSERT_FALSE(with_name(0x4E00, "?.TXT").carry());
+  EXPECT_EQ(found_name(0x500), "A.TXT");
+  EXPECT_EQ(next(0x400), "C.TXT");
+  fs::remove(drive_ + "/D.TXT");
+  EXPECT_EQ(next(0x500), "C.TXT");
+  EXPECT_EQ(next(0x400), "error 18");
+  EXPECT_EQ(next(0x500), "error 18");
+}
+
 TEST_F(DosTest, NamesAreCutTo83AndDotDotStaysInsideTheDrive) {
   write_host("NAME", "plain");
   write_host("VERYLONG.TXT", "long");

@@ -11,6 +11,7 @@
 #include "platform/dos/arena.h"
 #include "platform/dos/critical.h"
 #include "platform/dos/dos_state.h"
+#include "platform/dos/drive.h"
 #include "platform/dos/files.h"
 #include "platform/dos/native_tag.h"
 #include "platform/dos/paths.h"
@@ -47,8 +48,11 @@ bool native_program_exists(Machine& m, const std::string& program) {
 }  // namespace
 
 bool read_host_file(const std::string& path, std::vector<uint8_t>& bytes, uint16_t& error) {
+  return read_host_fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), bytes, error);
+}
+
+bool read_host_fd(int fd, std::vector<uint8_t>& bytes, uint16_t& error) {
   bytes.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrAccessDenied;
     return false;
@@ -147,9 +151,8 @@ uint16_t exec_program(Machine& m, const std::string& dos_name, uint16_t block_se
     return e == kErrInvalidDrive ? kErrPathNotFound : e;
   if (parts.empty()) return kErrFileNotFound;
   ProgramImage image;
-  std::string host;
-  bool exists = false;
-  uint16_t error = map_to_host(m, parts, false, host, exists);
+  DriveEntry host;
+  uint16_t error = find_entry(m, parts, false, host);
   if (error == kErrFileNotFound && parts.size() == 1 && parts[0] == "COMMAND.COM") {
     image = builtin_command_image();  // no such file on C:: the platform's own interpreter
   } else if (error) {
@@ -159,7 +162,7 @@ uint16_t exec_program(Machine& m, const std::string& dos_name, uint16_t block_se
     const char* name = parts.back().c_str();
     if (critical_error(m, "open", name, false) || critical_error(m, "read", name, false)) return kErrFailOnCritical;
     std::vector<uint8_t> file;
-    if (!read_host_file(host, file, error)) return error;
+    if (!read_host_fd(open_entry(host, O_RDONLY | O_CLOEXEC), file, error)) return error;
     if ((error = parse_program_image(file, image))) return error;
   }
   if (!native_program_exists(m, image.native)) return kErrFileNotFound;

@@ -41,5 +41,7 @@ uint16_t exec_program(Machine& m, const std::string& dos_name, uint16_t block_se
 // On failure `error` is a DOS error code (2 missing, 5 not a file or unreadable, 8 too big);
 // after a failed read errno says why (0: not a regular file).
 bool read_host_file(const std::string& path, std::vector<uint8_t>& bytes, uint16_t& error);
+// The same from an open descriptor (-1: the open failed, errno says why), closed here.
+bool read_host_fd(int fd, std::vector<uint8_t>& bytes, uint16_t& error);
 
 }  // namespace pc::dos

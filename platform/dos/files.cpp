@@ -14,6 +14,7 @@
 #include "platform/dos/critical.h"
 #include "platform/dos/ctrl_break.h"
 #include "platform/dos/dos_state.h"
+#include "platform/dos/drive.h"
 #include "platform/dos/paths.h"
 #include "platform/dos/psp.h"
 
@@ -96,17 +97,24 @@ int64_t host_length(int fd) {
   return fstat(fd, &st) == 0 ? int64_t(st.st_size) : 0;
 }
 
-// The host file behind a DOS name that must already exist as a file of drive C: (not a
-// device, not the root, not a directory).
-uint16_t existing_file(Machine& m, const std::string& dos_name, std::string& host, struct stat& st) {
+// The entry of a DOS name that must already exist as a file of drive C: (not a device, not
+// the root, not a directory).
+uint16_t existing_file(Machine& m, const std::string& dos_name, DriveEntry& entry) {
   std::vector<std::string> parts;
   if (uint16_t e = split_dos_path(state(m).current_dir, dos_name, parts)) return e == kErrInvalidDrive ? kErrPathNotFound : e;
   std::string device;
   if (parts.empty() || is_device_name(parts.back(), device)) return kErrAccessDenied;
-  bool exists = false;
-  if (uint16_t e = map_to_host(m, parts, false, host, exists)) return e;
-  if (stat(host.c_str(), &st) != 0) return kErrFileNotFound;
-  return S_ISREG(st.st_mode) ? 0 : kErrAccessDenied;
+  if (uint16_t e = find_entry(m, parts, false, entry)) return e;
+  return S_ISREG(entry.st.st_mode) ? 0 : kErrAccessDenied;
+}
+
+// A descriptor just opened on an entry: still a regular file (one swapped in for the entry
+// looked up may be anything), or closed with error 5.
+uint16_t check_regular(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return 0;
+  close(fd);
+  return kErrAccessDenied;
 }
 
 uint16_t errno_error() {
@@ -227,19 +235,17 @@ uint16_t file_open(Machine& m, const std::string& dos_name, uint8_t mode, uint16
   std::vector<std::string> parts;
   if (uint16_t e = split_dos_path(state(m).current_dir, dos_name, parts)) return e == kErrInvalidDrive ? kErrPathNotFound : e;
   if (parts.empty()) return kErrAccessDenied;  // the root directory
-  std::string host;
-  bool exists = false;
-  if (uint16_t e = map_to_host(m, parts, false, host, exists)) return e;
+  DriveEntry entry;
+  if (uint16_t e = find_entry(m, parts, false, entry)) return e;
   std::string name = parts.back();
   if (critical_error(m, "open", name.c_str(), access != 0)) return kErrFailOnCritical;
-  struct stat st {};
-  if (stat(host.c_str(), &st) != 0) return kErrFileNotFound;
-  if (!S_ISREG(st.st_mode)) return kErrAccessDenied;
+  if (!S_ISREG(entry.st.st_mode)) return kErrAccessDenied;
   // A read-only file opens for reading only, whoever the host process runs as.
-  if (access != 0 && read_only_mode(st.st_mode)) return kErrAccessDenied;
+  if (access != 0 && read_only_mode(entry.st.st_mode)) return kErrAccessDenied;
   static const int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
-  int fd = ::open(host.c_str(), kFlags[access]);  // no O_CLOEXEC: children inherit it
+  int fd = open_entry(entry, kFlags[access]);  // no O_CLOEXEC: children inherit it
   if (fd < 0) return errno_error();
+  if (uint16_t e = check_regular(fd)) return e;
   return sft_allocate(m, SftKind::file, mode, fd, name, handle);
 }
 
@@ -249,19 +255,18 @@ uint16_t file_create(Machine& m, const std::string& dos_name, uint16_t& handle) 
   std::vector<std::string> parts;
   if (uint16_t e = split_dos_path(state(m).current_dir, dos_name, parts)) return e == kErrInvalidDrive ? kErrPathNotFound : e;
   if (parts.empty()) return kErrAccessDenied;
-  std::string host;
-  bool exists = false;
-  if (uint16_t e = map_to_host(m, parts, true, host, exists)) return e;
+  DriveEntry entry;
+  if (uint16_t e = find_entry(m, parts, true, entry)) return e;
   std::string name = parts.back();
   if (critical_error(m, "create", name.c_str(), true)) return kErrFailOnCritical;
   int64_t old_length = 0;
-  if (exists) {
-    struct stat st {};
-    if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || read_only_mode(st.st_mode))) return kErrAccessDenied;
-    old_length = int64_t(st.st_size);
+  if (entry.exists) {
+    if (!S_ISREG(entry.st.st_mode) || read_only_mode(entry.st.st_mode)) return kErrAccessDenied;
+    old_length = int64_t(entry.st.st_size);
   }
-  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+  int fd = open_entry(entry, O_RDWR | O_CREAT | O_TRUNC);
   if (fd < 0) return errno_error();
+  if (uint16_t e = check_regular(fd)) return e;
   account_length_change(m, old_length, 0);
   uint16_t result = sft_allocate(m, SftKind::file, 2, fd, name, handle);
   if (result == 0) state(m).sft[jft_entry(m, handle)].written = true;
@@ -355,29 +360,26 @@ uint16_t file_write_bytes(Machine& m, uint16_t handle, const uint8_t* data, uint
 }
 
 uint16_t file_delete(Machine& m, const std::string& dos_name) {
-  std::string host;
-  struct stat st {};
-  if (uint16_t e = existing_file(m, dos_name, host, st)) return e;
-  if (read_only_mode(st.st_mode)) return kErrAccessDenied;
-  if (unlink(host.c_str()) != 0) return errno_error();
-  account_length_change(m, int64_t(st.st_size), 0);
+  DriveEntry entry;
+  if (uint16_t e = existing_file(m, dos_name, entry)) return e;
+  if (read_only_mode(entry.st.st_mode)) return kErrAccessDenied;
+  if (!unlink_entry(entry)) return errno_error();
+  account_length_change(m, int64_t(entry.st.st_size), 0);
   return 0;
 }
 
 uint16_t file_rename(Machine& m, const std::string& old_name, const std::string& new_name) {
-  std::string from;
-  struct stat st {};
-  if (uint16_t e = existing_file(m, old_name, from, st)) return e;
+  DriveEntry from;
+  if (uint16_t e = existing_file(m, old_name, from)) return e;
   std::vector<std::string> parts;
   if (uint16_t e = split_dos_path(state(m).current_dir, new_name, parts))
     return e == kErrInvalidDrive ? kErrNotSameDevice : e;
   std::string device;
   if (parts.empty() || is_device_name(parts.back(), device)) return kErrAccessDenied;
-  std::string to;
-  bool exists = false;
-  if (uint16_t e = map_to_host(m, parts, true, to, exists)) return e;
-  if (exists) return kErrAccessDenied;  // never over another file: nothing is lost
-  if (std::rename(from.c_str(), to.c_str()) != 0) return errno_error();
+  DriveEntry to;
+  if (uint16_t e = find_entry(m, parts, true, to)) return e;
+  if (to.exists) return kErrAccessDenied;  // never over another file: nothing is lost
+  if (!rename_entry(from, to)) return errno == EEXIST ? kErrAccessDenied : errno_error();
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos/dos_state.h"
+#include "platform/dos/drive.h"
 #include "platform/dos/paths.h"
 
 namespace pc::dos {
@@ -22,6 +23,18 @@ constexpr uint16_t kStateSlot = 15;       // find directory slot in DOS's record
 constexpr uint16_t kStateMark = 16;       // 4 bytes
 constexpr char kMark[4] = {'V', 'F', 'N', 'D'};
 constexpr uint32_t kFcbChars = 11;
+
+// The sorted listings of this process's searches, one per search slot: find first lists
+// the directory once and find next walks the listing, looking each entry up on the host as
+// it reaches it. A slot set by another search (or in another process) is listed again.
+struct Listing {
+  uint32_t serial = 0;  // the find first it belongs to (0: none)
+  DriveDir dir;
+  std::vector<HostEntry> entries;
+};
+struct Listings {
+  Listing slots[kFindSlots];
+};
 
 uint32_t dta_at(Machine& m, uint16_t offset) {
   FarPtr dta = state(m).dta;
@@ -55,23 +68,22 @@ uint16_t search(Machine& m) {
   uint16_t next = m.read16(dta_at(m, kStateNext));
   if (attributes == kAttrVolume) return kErrNoMoreFiles;  // drive C: has no volume label
 
-  std::vector<std::string> dir = split_dir(s.find_dir[slot]);
-  std::string host_dir;
-  bool exists = false;
-  if (dir.empty()) {
-    host_dir = m.profile().drive_c;
-  } else if (map_to_host(m, dir, false, host_dir, exists) != 0) {
-    return kErrNoMoreFiles;
+  Listing& listing = m.process_object<Listings>().slots[slot];
+  if (listing.serial != s.find_serial[slot]) {
+    listing.serial = 0;
+    listing.entries.clear();
+    if (listing.dir.open(m, split_dir(s.find_dir[slot])) != 0) return kErrNoMoreFiles;
+    listing.entries = list_host_directory(listing.dir.fd());
+    listing.serial = s.find_serial[slot];
   }
-  std::vector<HostEntry> entries = list_host_directory(host_dir);
+  const std::vector<HostEntry>& entries = listing.entries;
   for (size_t i = next; i < entries.size(); ++i) {
     const HostEntry& e = entries[i];
     if (!fcb_match(pattern, fcb_form(e.dos_name))) continue;
-    // Symlinks leading out of drive C: are not there for DOS.
-    std::string host = host_dir + "/" + e.host_name;
-    if (!inside_drive(m, host)) continue;
+    // An entry deleted since the listing is gone; a link leading out of drive C: is not
+    // there for DOS.
     struct stat st {};
-    if (stat(host.c_str(), &st) != 0) continue;
+    if (listing.dir.look_up(e.host_name, st) != 0) continue;
     uint8_t attribute = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
     if ((attribute & kAttrDirectory) && !(attributes & kAttrDirectory)) continue;
@@ -120,13 +132,8 @@ uint16_t find_first(Machine& m, const std::string& pattern, uint8_t attributes) 
   if (error || parts.empty()) return kErrPathNotFound;
   std::string last = parts.back();
   parts.pop_back();
-  if (!parts.empty()) {
-    std::string host;
-    bool exists = false;
-    if (map_to_host(m, parts, false, host, exists) != 0) return kErrPathNotFound;
-    struct stat st {};
-    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
-  }
+  DriveDir host;
+  if (host.open(m, parts) != 0) return kErrPathNotFound;
   std::string dir;
   for (const std::string& p : parts) dir += (dir.empty() ? "" : "\\") + p;
   if (dir.size() >= kDirBytes - 4) return kErrPathNotFound;  // longer than DOS's 63 characters
@@ -134,6 +141,11 @@ uint16_t find_first(Machine& m, const std::string& pattern, uint8_t attributes) 
   s.next_find_slot = uint8_t((slot + 1) % kFindSlots);
   std::strncpy(s.find_dir[slot], dir.c_str(), kDirBytes - 1);
   s.find_dir[slot][kDirBytes - 1] = 0;
+  s.find_serial[slot] = ++s.find_serials;
+  Listing& listing = m.process_object<Listings>().slots[slot];
+  listing.entries = list_host_directory(host.fd());
+  listing.dir = std::move(host);
+  listing.serial = s.find_serial[slot];
   std::string fcb = fcb_form(last);
   m.write8(dta_at(m, kStateDrive), kDriveC + 1);
   for (uint32_t i = 0; i < kFcbChars; ++i) m.write8(dta_at(m, uint16_t(kStatePattern + i)), uint8_t(fcb[i]));

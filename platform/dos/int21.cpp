@@ -10,6 +10,7 @@
 #include "platform/dos/critical.h"
 #include "platform/dos/ctrl_break.h"
 #include "platform/dos/dos_state.h"
+#include "platform/dos/drive.h"
 #include "platform/dos/exec.h"
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
@@ -47,11 +48,8 @@ void change_directory(Machine& m, Regs& r) {
     return fail(r, kErrPathNotFound);
   std::string dir;
   if (!parts.empty()) {
-    std::string host;
-    bool exists = false;
-    if (map_to_host(m, parts, false, host, exists) != 0) return fail(r, kErrPathNotFound);
-    struct stat st {};
-    if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(r, kErrPathNotFound);
+    DriveDir host;
+    if (host.open(m, parts) != 0) return fail(r, kErrPathNotFound);
     for (const std::string& p : parts) dir += (dir.empty() ? "" : "\\") + p;
   }
   if (dir.size() >= kDirBytes - 4) return fail(r, kErrPathNotFound);

@@ -1,11 +1,7 @@
 #include "platform/dos/paths.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 namespace pc::dos {
 
@@ -20,19 +16,6 @@ bool valid_name_char(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
   constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
   return kPunctuation.find(char(c)) != std::string_view::npos;
-}
-
-std::string real_path(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (!realpath(path.c_str(), buffer)) return {};
-  return buffer;
-}
-
-bool inside(const std::string& path, const std::string& root) {
-  if (root.empty() || path.empty()) return false;
-  if (path == root) return true;
-  std::string prefix = root.back() == '/' ? root : root + "/";
-  return path.compare(0, prefix.size(), prefix) == 0;
 }
 
 }  // namespace
@@ -142,64 +125,6 @@ uint16_t split_dos_path(std::string_view current_dir, std::string_view name, std
     name.remove_prefix(sep + 1);
   }
   return 0;
-}
-
-std::vector<HostEntry> list_host_directory(const std::string& host_dir) {
-  std::vector<HostEntry> entries;
-  DIR* d = opendir(host_dir.c_str());
-  if (!d) return entries;
-  while (dirent* e = readdir(d)) {
-    std::string_view host = e->d_name;
-    if (host == "." || host == ".." || !valid_83(host)) continue;
-    entries.push_back({upper(host), std::string(host)});
-  }
-  closedir(d);
-  std::sort(entries.begin(), entries.end(), [](const HostEntry& a, const HostEntry& b) {
-    return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.host_name < b.host_name;
-  });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const HostEntry& a, const HostEntry& b) { return a.dos_name == b.dos_name; }),
-                entries.end());
-  return entries;
-}
-
-uint16_t map_to_host(Machine& m, const std::vector<std::string>& components, bool may_be_new, std::string& host_path,
-                     bool& exists) {
-  std::string root = real_path(m.profile().drive_c);
-  if (root.empty()) return 3;
-  std::string path = root;
-  exists = true;
-  for (size_t i = 0; i < components.size(); ++i) {
-    bool last = i + 1 == components.size();
-    std::vector<HostEntry> entries = list_host_directory(path);
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const HostEntry& e) { return e.dos_name == components[i]; });
-    if (it == entries.end()) {
-      if (!last) return 3;
-      if (!may_be_new) return 2;
-      exists = false;
-      path += "/" + components[i];
-      break;
-    }
-    path += "/" + it->host_name;
-    if (!last) {
-      struct stat st {};
-      if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
-    }
-  }
-  // Whatever the host entries are (symlinks included), the result must lie inside drive C:.
-  std::string resolved = real_path(exists ? path : path.substr(0, path.rfind('/')));
-  if (!inside(resolved, root)) return 5;
-  if (exists) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) path = resolved;
-  }
-  host_path = path;
-  return 0;
-}
-
-bool inside_drive(Machine& m, const std::string& host_path) {
-  return inside(real_path(host_path), real_path(m.profile().drive_c));
 }
 
 bool is_device_name(std::string_view component, std::string& device) {

@@ -1,8 +1,8 @@
 // DOS names on drive C:. A DOS name ("C:\SUB\FILE.TXT", "file.txt", "..\x") is split into
 // upper-case 8.3 components from the root of the drive, then mapped component by component
-// to the host directory that is drive C:, matching host entries without regard to case.
-// Nothing can reach outside that directory: ".." stops at the root, and other drives,
-// control bytes and host symlinks that lead out fail with a DOS error.
+// to the host directory that is drive C:, matching host entries without regard to case
+// (drive.h). Nothing can reach outside that directory: ".." stops at the root, and other
+// drives, control bytes and host symlinks that lead out fail with a DOS error.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -41,22 +41,11 @@ uint16_t split_dos_path(std::string_view current_dir, std::string_view name, std
                         bool wildcards = false);
 
 // The host entries of a host directory that DOS can see: valid 8.3 names, sorted by their
-// upper-case form, each upper-case name once.
+// upper-case form, each upper-case name once (list_host_directory of drive.h).
 struct HostEntry {
   std::string dos_name;   // upper case
   std::string host_name;  // as on the host
 };
-std::vector<HostEntry> list_host_directory(const std::string& host_dir);
-
-// Maps components (from split_dos_path) to a host path inside drive C:. All but the last
-// must be existing directories (else 3). The last must exist unless `may_be_new` (else 2);
-// a new last component gets its upper-case name. Returns 0 or a DOS error (5 when the
-// entry resolves, through a symlink, outside drive C:).
-uint16_t map_to_host(Machine& m, const std::vector<std::string>& components, bool may_be_new, std::string& host_path,
-                     bool& exists);
-
-// Does this existing host path (symlinks followed) lie inside drive C:?
-bool inside_drive(Machine& m, const std::string& host_path);
 
 // Is this component a character device name (CON, NUL, AUX, PRN, COM1-COM4, LPT1-LPT3,
 // CLOCK$, with any extension)?

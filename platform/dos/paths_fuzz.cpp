@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/drive.h"
 #include "platform/dos/paths.h"
 
 namespace pc::dos {
@@ -70,15 +72,22 @@ void check_dos_name(Machine& m, const uint8_t* data, size_t size) {
     if (is_device_name(p, device) && p.substr(0, p.find('.')) != device) broken("a device name", name);
   }
   if (wildcards) return;  // wildcard names go to the directory search, not to the mapping
-  std::string host;
-  bool exists = false;
-  error = map_to_host(m, parts, may_be_new, host, exists);
+  DriveEntry entry;
+  error = find_entry(m, parts, may_be_new, entry);
   if (error) {
     if (!known_error(error)) broken("unknown mapping error", name);
     return;
   }
-  if (!inside_drive(m, exists ? host : host.substr(0, host.rfind('/')))) broken("a host path outside the drive", name);
-  if (!exists && !may_be_new) broken("a missing entry mapped", name);
+  // The directory held for the entry, as the host names it, lies inside the drive.
+  char link[64], held[PATH_MAX], root[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", entry.dir.get());
+  ssize_t n = readlink(link, held, sizeof held - 1);
+  if (n <= 0 || !realpath(m.profile().drive_c, root)) broken("an entry without its directory", name);
+  std::string_view dir(held, size_t(n)), top(root);
+  if (dir != top && !(dir.substr(0, top.size()) == top && dir.size() > top.size() && dir[top.size()] == '/'))
+    broken("a host directory outside the drive", name);
+  if (entry.name.find('/') != std::string::npos || entry.name == "..") broken("an entry name that leaves its folder", name);
+  if (!entry.exists && !may_be_new) broken("a missing entry mapped", name);
 }
 
 }  // namespace pc::dos

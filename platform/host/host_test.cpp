@@ -22,6 +22,8 @@ RunResult run_probe(const std::string& mode, const std::string& script, std::map
   o.timeout_seconds = 60;
   if (!mode.empty()) env["PROBE_MODE"] = mode;
   o.env = env;
+  std::vector<uint8_t> com = dos::make_native_com("host_probe");  // the child of the "parent" mode
+  o.files.push_back({"CHILD.COM", std::string(com.begin(), com.end())});
   return testing::run_headless(o);
 }
 
@@ -121,6 +123,18 @@ TEST(HeadlessRun, TheEndsOfARun) {
        "VPC_CRITICAL must be", ""},
       {"VPC_CRITICAL with an empty first", "idle", "", {{"VPC_CRITICAL", "read:X.TXT:1:"}}, 125,
        "VPC_CRITICAL must be", ""},
+      // A harness output that cannot be written (into the full device /dev/full) ends the run
+      // with 125 in place of the program's own status, whichever process writes it.
+      {"the trace cannot be written", "idle", "0.2 key esc\n", {{"VPC_TRACE", "/dev/full"}}, 125,
+       "cannot write the trace /dev/full: No space left on device (status 125)", ""},
+      {"a shot cannot be written", "idle", "0.2 shot full\n0.3 key esc\n", {{"VPC_SHOTS", "/dev"}}, 125,
+       "cannot write /dev/full: No space left on device (status 125)", "ready\n"},
+      {"a text dump cannot be written", "idle", "0.2 text full\n0.3 key esc\n", {{"VPC_SHOTS", "/dev"}}, 125,
+       "cannot write /dev/full: No space left on device (status 125)", "ready\n"},
+      {"an end shot of a program that ends by itself", "idle", "0.2 key esc\nend shot full\n", {{"VPC_SHOTS", "/dev"}},
+       125, "cannot write /dev/full: No space left on device (status 125)", "ready\nkey 011b\n"},
+      {"a shot taken while a child runs", "parent", "0.3 shot full\n0.5 key a\n1.5 key b\n", {{"VPC_SHOTS", "/dev"}},
+       125, "cannot write /dev/full: No space left on device (status 125)", "ready\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

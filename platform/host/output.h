@@ -28,12 +28,22 @@ int cp437_from_utf8(std::string_view text, size_t& at);
 std::string text_dump(const TextScreen& screen);
 
 // The shot and text actions: write the display into `name` under the shots folder. False
-// with a message when there is nothing to write or the file cannot be written.
+// with a message when there is nothing to write or the name is refused (a link on the way).
+// A file that cannot be created, written, flushed or closed ends the run with status 125
+// (Machine::output_failed); when the machine is ending already this returns false with an
+// empty message, the failure reported.
 bool write_shot(Machine& m, const std::string& name, std::string& error);
 bool write_text_dump(Machine& m, const std::string& name, std::string& error);
 // Opens (creates, truncates) `name` beneath the shots folder for writing, making its folders,
-// without following a symbolic link anywhere on the way. A descriptor, or -1 with a message.
+// without following a symbolic link anywhere on the way. A descriptor, or with a message
+// kOutputRefused (a link or no folder on the way, not a name inside the folder) or
+// kOutputFailed (the host could not make or open it).
+inline constexpr int kOutputRefused = -1;
+inline constexpr int kOutputFailed = -2;
 int open_output_file(const Machine& m, const std::string& name, std::string& error);
+// An output file could not be made or written: ends the run (Machine::output_failed) with
+// `error`; when the machine is ending already, false with the error cleared.
+bool output_file_failed(Machine& m, std::string& error);
 // 8-bit RGB PNG of a frame into an open file (closed here).
 bool write_png_file(std::FILE* file, const Frame& frame, std::string& error);
 

@@ -116,6 +116,16 @@ TEST(Shot, EmptyOrShortFramesAreRefused) {
   f.pixels.resize(16);
   EXPECT_FALSE(write_png(dir / "no/such/folder/x.png", f, error));
   EXPECT_NE(error.find("cannot write"), std::string::npos);
+  // A stream that cannot take the bytes (a full disk) fails the write.
+  f.width = 640;
+  f.height = 480;
+  f.pixels.assign(640 * 480, 0);
+  for (size_t i = 0; i < f.pixels.size(); ++i) f.pixels[i] = uint32_t(i * 2654435761u);  // does not compress
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  error.clear();
+  EXPECT_FALSE(write_png_file(full, f, error));
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -331,6 +331,7 @@ class ScriptDevice : public TimedDevice {
 
  private:
   void warn(const ScriptEvent& e, const std::string& what) {
+    if (what.empty()) return;  // reported already (an output that failed as the machine ends)
     std::fprintf(stderr, "vpc: script line %u: %s\n", unsigned(e.line), what.c_str());
   }
 

@@ -1,6 +1,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -74,14 +75,13 @@ bool write_shot(Machine& m, const std::string& name, std::string& error) {
     return false;
   }
   int fd = open_output_file(m, name, error);
-  if (fd < 0) return false;
+  if (fd == kOutputRefused) return false;
+  if (fd < 0) return output_file_failed(m, error);
   std::FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    close(fd);
-    error = "cannot write " + name;
-    return false;
-  }
-  return write_png_file(file, frame, error);
+  if (!file) close(fd);
+  if (file && write_png_file(file, frame, error)) return true;
+  error = "cannot write " + std::string(m.profile().shots) + "/" + name + ": " + std::strerror(errno ? errno : EIO);
+  return output_file_failed(m, error);
 }
 
 }  // namespace pc

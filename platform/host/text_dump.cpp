@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/host/output.h"
 
@@ -114,17 +115,19 @@ bool write_text_dump(Machine& m, const std::string& name, std::string& error) {
   TextScreen screen;
   std::string text = read_text_screen(m, screen) ? text_dump(screen) : std::string();
   int fd = open_output_file(m, name, error);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t put = 0; ok && put < text.size();) {
+  if (fd == kOutputRefused) return false;
+  if (fd < 0) return output_file_failed(m, error);
+  int failure = 0;
+  for (size_t put = 0; !failure && put < text.size();) {
     ssize_t n = write(fd, text.data() + put, text.size() - put);
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) put += size_t(n);
+    if (n <= 0) failure = n < 0 ? errno : ENOSPC;
+    else put += size_t(n);
   }
-  ok = close(fd) == 0 && ok;
-  if (!ok) error = "cannot write " + name + " in the shots folder";
-  return ok;
+  if (close(fd) != 0 && !failure) failure = errno;
+  if (!failure) return true;
+  error = "cannot write " + std::string(m.profile().shots) + "/" + name + ": " + std::strerror(failure);
+  return output_file_failed(m, error);
 }
 
 }  // namespace pc

@@ -65,6 +65,8 @@ void sleep_ns(int64_t ns) {
   nanosleep(&ts, nullptr);
 }
 
+constexpr int kOutputFailedStatus = 125;
+
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "vpc: %s\n", what);
   std::_Exit(125);
@@ -133,13 +135,16 @@ void Machine::bind() {
   bus_.attach(kPitChannel0Port, kPitControlPort, pit_.get());
   add_timed(pit_.get());
   mark_rom(0xC0000, 0xFFFFF);
+  current_ = this;
   if (core_->profile.trace[0]) {
     // Every process appends, so that the lines of children started by exec are kept.
-    if (fresh_)
-      if (std::FILE* f = std::fopen(core_->profile.trace, "w")) std::fclose(f);
+    if (fresh_) {
+      std::FILE* f = std::fopen(core_->profile.trace, "w");
+      if (!f || std::fclose(f) != 0) trace_failed(errno);
+    }
     trace_ = std::fopen(core_->profile.trace, "a");
+    if (!trace_) trace_failed(errno);
   }
-  current_ = this;
 }
 
 void* Machine::record_bytes(const char* name, uint32_t size, uint32_t align, bool& created) {
@@ -611,10 +616,20 @@ void Machine::end_process(int status) {
     }
     end_machine(status);
   }
-  flush_trace();
+  close_trace();
   std::fflush(nullptr);
   std::cout.flush();
   std::_Exit(status & 0xFF);
+}
+
+void Machine::output_failed(const std::string& message) {
+  if (!core_->output_failed) {
+    core_->output_failed = true;
+    if (!core_->ending) end_machine(kOutputFailedStatus, message.c_str());
+    std::fflush(nullptr);
+    std::fprintf(stderr, "vpc: %s (status %d)\n", message.c_str(), kOutputFailedStatus);
+  }
+  core_->end_status = kOutputFailedStatus;
 }
 
 void Machine::end_machine(int status, const char* why) {
@@ -632,8 +647,9 @@ void Machine::end_machine(int status, const char* why) {
     auto hook = std::move(on_end);
     hook();
   }
+  close_trace();
   std::fflush(nullptr);
-  std::_Exit(status & 0xFF);
+  std::_Exit(core_->end_status & 0xFF);  // 125 when an output failed on the way
 }
 
 // ---- trace ----
@@ -651,6 +667,7 @@ void Machine::trace(const char* format, ...) {
   va_start(args, format);
   trace_line_at(core_->now_clocks, format, args);
   va_end(args);
+  check_trace();
 }
 
 // A run of one read is an ordinary line; a longer one gives its count and the last value.
@@ -673,7 +690,28 @@ void Machine::write_trace_run() {
 
 void Machine::flush_trace() {
   write_trace_run();
-  if (trace_) std::fflush(trace_);
+  if (trace_ && std::fflush(trace_) != 0) trace_failed(errno);
+  check_trace();
+}
+
+void Machine::close_trace() {
+  write_trace_run();
+  if (!trace_) return;
+  std::FILE* f = std::exchange(trace_, nullptr);
+  bool written = !ferror_unlocked(f);
+  int error = errno;
+  if (std::fclose(f) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (!written) trace_failed(error);
+}
+
+void Machine::trace_failed(int error) {
+  // No more lines: the file is lost, and the lines of the end must not fail again.
+  if (trace_) std::fclose(std::exchange(trace_, nullptr));
+  output_failed(std::string("cannot write the trace ") + core_->profile.trace + ": " +
+                std::strerror(error ? error : EIO));
 }
 
 }  // namespace pc

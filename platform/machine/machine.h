@@ -4,13 +4,19 @@
 // port bus, the memory map, the native interrupt handlers and the devices, all bound to it.
 #pragma once
 #include <array>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/address.h"
@@ -80,6 +86,7 @@ struct CoreState {
   uint32_t platform_slots_used = 0;
   bool ending = false;             // the machine is ending with end_status
   int32_t end_status = 0;
+  bool output_failed = false;      // a harness output could not be written (status 125)
   // Input idling: the machine ends (status 124) once the input is used up and a program has
   // only waited for input for a while, unless it also watches the clock (then it waits for a
   // deadline and is fast-forwarded to it).
@@ -231,6 +238,11 @@ class Machine {
   // Ends the whole machine, whichever process runs.
   [[noreturn]] void end_machine(int status, const char* why = nullptr);
   bool is_root_process() const;
+  // A harness output (the trace, a shot, a text dump) could not be written, flushed or
+  // closed: the run ends with status 125 and `message` (the first such message only), in
+  // place of the program's own status, whichever process finds it. Returns only when the
+  // machine is ending already (its end actions go on; the status is 125).
+  void output_failed(const std::string& message);
 
   // Hooks of the host layer.
   std::function<void()> on_present;   // called often in a window, to show the screen
@@ -250,6 +262,18 @@ class Machine {
     return p;
   }
 
+  // This process's own object of type T, made on first use and freed with the machine
+  // object: host state that the other processes of the machine must not share (descriptors,
+  // what a process has read of the host).
+  template <class T>
+  T& process_object() {
+    for (auto& [type, object] : process_objects_)
+      if (type == std::type_index(typeid(T))) return *static_cast<T*>(object.get());
+    auto object = std::make_shared<T>();
+    process_objects_.emplace_back(std::type_index(typeid(T)), object);
+    return *object;
+  }
+
   // ---- trace ----
   // One line per event; a run of reads of one port with nothing traced between them is one
   // line: "<first time> in <port> x<count> last <value>" (count in hexadecimal).
@@ -258,6 +282,13 @@ class Machine {
   void flush_trace();
 
  private:
+  // The trace could not be opened, written, flushed or closed: the run ends (output_failed).
+  void trace_failed(int error);
+  void check_trace() {
+    if (trace_ && ferror_unlocked(trace_)) trace_failed(errno);
+  }
+  // Writes out and closes the trace as a process ends.
+  void close_trace();
   Machine() = default;
   [[noreturn]] static Machine& no_machine();
   void bind();
@@ -326,6 +357,7 @@ class Machine {
     uint64_t first_clocks = 0;
   } trace_run_;
   int64_t last_present_ns_ = 0;
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> process_objects_;
   std::vector<std::shared_ptr<void>> kept_;     // last: freed first, before what they use
 };
 
