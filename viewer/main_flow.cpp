@@ -214,14 +214,16 @@ void write_back(Shown& s) {
     loaded.scroll_y = shown.scroll_y;
     written = s.loaded;
   }
-  // Every entry of the block adjusted, those the mode does not show too.
-  const uint16_t bytes = uint16_t(3 * s.block_entries);
+  // Every entry of the block adjusted, those the mode does not show too, where the palette
+  // holds DAC values; in the modes of EGA levels the entries shown, as the screen has them.
+  const uint16_t entries = v.palette_limit == kFullPaletteLimit ? s.block_entries : s.entries;
+  const uint16_t bytes = uint16_t(3 * entries);
   uint8_t* data = near_bytes(s.data, bytes);
   uint8_t* working = near_bytes(s.working, bytes);
   std::memcpy(near_bytes(s.saved, bytes), data, bytes);
   std::memcpy(working, data, bytes);
   if (a.contrast_value != kNeutralAdjust || a.brightness_value != kNeutralAdjust)
-    apply_contrast_brightness(data, working, s.block_entries);
+    apply_contrast_brightness(data, working, entries);
   std::memcpy(data, working, bytes);
   write_picture_file(written);
   std::memcpy(data, near_bytes(s.saved, bytes), bytes);
