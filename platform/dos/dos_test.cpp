@@ -736,6 +736,7 @@ TEST_F(DosTest, CreateUniqueGivesANewNameInItsFolderAndRefusesWhatDosRefuses) {
       close(h);
     }
   }
+  EXPECT_EQ(with_name(0x3C00, "LOCKED\\NEW.TXT").ax, kErrAccessDenied) << "3Ch refuses a read-only folder alike";
   // Only the new files are there: nothing was overwritten.
   size_t files = 0;
   for (const auto& e : fs::recursive_directory_iterator(drive_)) files += e.is_regular_file();
