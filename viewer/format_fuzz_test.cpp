@@ -50,6 +50,14 @@ TEST(FormatFuzzCorpus, PicFiles) {
           "pic");
   media::PlanarPicture q{30, 20, 8, 1, testing::random_indices(600, 256, 3)};
   run_all(pc, fuzz::check_pic_reader, corpus(media::write_pic(q, {.raw = true}), 2), "raw pic");
+  // A header of width or height 0: the reader gives a picture of no pixels, which is no fault.
+  std::vector<Bytes> empty;
+  for (const size_t field : {2, 4}) {
+    Bytes f = media::write_pic(q, {.raw = true});
+    f[field] = f[field + 1] = 0;
+    empty.push_back(f);
+  }
+  run_all(pc, fuzz::check_pic_reader, empty, "pic of no pixels");
 }
 
 TEST(FormatFuzzCorpus, PcxFiles) {

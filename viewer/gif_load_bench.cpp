@@ -1,7 +1,7 @@
 // Host time of loading GIF pictures (BM_LoadGif*): a 640x480 256-colour picture read at one
 // byte a pixel, as for letter S, and a 1024x768 16-colour picture read into four planes, as
 // for letter V or a forced 16-colour mode. `gif_load_bench --write-files DIR` writes the two
-// files, and `gif_load_bench --load FILE [LETTER]` loads one once, for instruction counts
+// files (s640x480.gif and v1024.gif: 8.3 names, which DOS on drive C: can open), and `gif_load_bench --load FILE [LETTER]` loads one once, for instruction counts
 // under callgrind (--toggle-collect on load_gif) beside giflib's gif2rgb on the same files.
 #include <benchmark/benchmark.h>
 
@@ -89,7 +89,7 @@ BENCHMARK(BM_LoadGif1024x768x16Planar)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-files") == 0) {
     const std::string dir = argv[2];
-    for (auto [name, w, h, c] : {std::tuple{"s640x480x256.gif", 640, 480, 256}, std::tuple{"v1024x768x16.gif", 1024, 768, 16}}) {
+    for (auto [name, w, h, c] : {std::tuple{"s640x480.gif", 640, 480, 256}, std::tuple{"v1024.gif", 1024, 768, 16}}) {
       const std::vector<uint8_t> file = vumex::gif_file(w, h, c);
       std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     }

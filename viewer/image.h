@@ -153,7 +153,7 @@ struct ZeroData {
   uint16_t pattern_list[5];          // the chooser's argument vector
   char wildcard[kWildcardBufferBytes];
   char name_buffer[kNameBufferBytes];
-  char temp_name[kTempNameBytes];    // the file 'w' writes first
+  char temp_name[kTempNameBytes];    // the new file 'w' writes first
   char video_text[kShortVideoOptionBytes];
   uint8_t load_header[16];           // the first bytes of a picture file
   uint8_t functionality_buffer[64];  // INT 10h AX=1B00h

@@ -8,6 +8,7 @@
 
 #include "platform/runtime/crt/handles.h"
 #include "viewer/far_memory.h"
+#include "viewer/format_fuzz.h"
 #include "viewer/load_picture.h"
 #include "viewer/near_heap.h"
 #include "viewer/picture.h"
@@ -20,9 +21,10 @@ std::string check_picture_file(const std::string& drive_c, const uint8_t* data, 
     if (size != 0) std::fwrite(data, 1, size, out);
     std::fclose(out);
   }
+  far_free(far_alloc(1));  // the arena found, so that its free space can be measured
+  if (fuzz::pcx_ends_the_program(std::string(reinterpret_cast<const char*>(data), size))) return "";
   const int handle = crt::open("FUZZ.PIC", crt::kOpenBinary);
   if (handle < 0) return "the file did not open";
-  far_free(far_alloc(1));  // the arena found, so that its free space can be measured
   const uint16_t near_before = near_free_space();
   const uint16_t far_before = far_largest_free();
   uint16_t picture = load_picture(uint16_t(handle));
@@ -46,12 +48,6 @@ std::string check_picture_file(const std::string& drive_c, const uint8_t* data, 
 }  // namespace vumex
 
 #ifdef VPC_FUZZ_TARGET
-#include "viewer/main_flow.h"
-#include "viewer/test_machine.h"
-
-// The viewer's start-up is not run here: its main flow is never reached.
-void vumex::run_viewer(uint16_t, uint16_t) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static vumex::testing::ViewerPc machine;
   const std::string failure = vumex::check_picture_file(machine.dir, data, size);

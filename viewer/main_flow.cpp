@@ -23,6 +23,7 @@
 #include "viewer/picture.h"
 #include "viewer/picture_convert.h"
 #include "viewer/picture_formats.h"
+#include "viewer/replace_file.h"
 #include "viewer/start_up.h"
 #include "viewer/test_pattern.h"
 #include "viewer/window_copy.h"
@@ -45,8 +46,10 @@ struct Run {
 // The picture on the screen and its palette copies.
 struct Shown {
   uint16_t picture = 0;
+  uint16_t loaded = 0;   // the picture as read when `picture` is its copy in the mode's format, else 0
   uint16_t data = 0;     // the palette block's data when its type is 4 or 5, else 0
   uint16_t entries = 0;  // the entries copied, adjusted and sent: the block's, at most the mode's
+  uint16_t block_entries = 0;  // all the block's entries, adjusted for writing
   uint16_t working = 0;  // the adjusted palette
   uint16_t saved = 0;
   int16_t last_x = int16_t(kForceRedraw);
@@ -160,54 +163,24 @@ void draw(const Shown& s) {
   restore_window();
 }
 
-uint16_t dos_name_call(uint16_t ax, uint16_t name, uint16_t new_name = 0) {
-  pc::Regs r;
-  r.ax = ax;
-  r.ds = r.es = data_segment();
-  r.dx = name;
-  r.di = new_name;
-  return crt::dos_call(r);
-}
-
-// The picture goes to a file beside the original; only a writer that succeeded replaces
-// the original (DOS delete, then rename). Otherwise the new file is deleted and the
-// original stays as it was.
+// The picture through the writer of its file type into its own file.
 void write_picture_file(uint16_t picture) {
-  const char* name = zero_data().name_buffer;
-  char* temp = zero_data().temp_name;
-  const char* cut = std::strrchr(name, '\\');
-  if (!cut) cut = std::strrchr(name, '/');
-  if (!cut) cut = std::strrchr(name, ':');
-  const std::size_t folder = cut ? std::size_t(cut - name) + 1 : 0;
-  std::memcpy(temp, name, folder);
-  std::strcpy(temp + folder, kTempFileName);
-
-  crt::Stream* out = crt::fopen(temp, "wb");
-  if (!out) return;
-  const uint16_t handle = uint16_t(crt::fileno(out));
-  uint16_t result = 1;
+  PictureWriter writer = nullptr;
   switch (picture_file_type()) {
     case kFileBsave:
     case kFilePicOrClip:
-      result = write_pic_file(handle, picture);
+      writer = write_pic_file;
       break;
     case kFilePcx:
-      result = write_pcx_file(handle, picture);
+      writer = write_pcx_file;
       break;
     case kFileGif:
-      result = write_gif_file(handle, picture);
+      writer = write_gif_file;
       break;
     default:
-      break;
+      return;
   }
-  const bool closed = crt::fclose(out) == 0;
-  const uint16_t temp_near = near_offset(temp), name_near = near_offset(name);
-  if (result == 0 && closed && dos_name_call(0x4100, name_near) == 0) {
-    dos_name_call(0x5600, temp_near, name_near);  // a failing rename keeps the new file
-  } else {
-    dos_name_call(0x4100, temp_near);
-  }
-  crt::set_doserrno(0);
+  replace_picture_file(near_offset(zero_data().name_buffer), writer, picture);
 }
 
 // 'w': the picture with the adjusted palette back into its file (in the scaled view the
@@ -223,17 +196,38 @@ void write_back(Shown& s) {
     const uint16_t block = old.palette;
     old.palette = 0;
     picture_free(s.picture);
+    if (s.loaded) picture_free(s.loaded);
     const DrawState& d = draw_state();
     s.picture = new_blank_picture_or_die(uint16_t(d.win_right - d.win_left + 1), uint16_t(d.win_top - d.win_bottom + 1));
     picture_record(s.picture).palette = block;
     capture_picture_window(s.picture);
     restore_window();
   }
-  const uint16_t bytes = uint16_t(3 * s.entries);
-  std::memcpy(near_bytes(s.saved, bytes), near_bytes(s.data, bytes), bytes);
-  std::memcpy(near_bytes(s.data, bytes), near_bytes(s.working, bytes), bytes);
-  write_picture_file(s.picture);
-  std::memcpy(near_bytes(s.data, bytes), near_bytes(s.saved, bytes), bytes);
+  // In the normal view the picture goes back as it was read (its own depth, planes and
+  // pixels), with the palette block and scroll offsets of the copy on the screen.
+  uint16_t written = s.picture;
+  if (s.loaded) {
+    const Picture& shown = picture_record(s.picture);
+    Picture& loaded = picture_record(s.loaded);
+    loaded.palette = shown.palette;
+    loaded.scroll_x = shown.scroll_x;
+    loaded.scroll_y = shown.scroll_y;
+    written = s.loaded;
+  }
+  // Every entry of the block adjusted, those the mode does not show too, where the palette
+  // holds DAC values; in the modes of EGA levels the entries shown, as the screen has them.
+  const uint16_t entries = v.palette_limit == kFullPaletteLimit ? s.block_entries : s.entries;
+  const uint16_t bytes = uint16_t(3 * entries);
+  uint8_t* data = near_bytes(s.data, bytes);
+  uint8_t* working = near_bytes(s.working, bytes);
+  std::memcpy(near_bytes(s.saved, bytes), data, bytes);
+  std::memcpy(working, data, bytes);
+  if (a.contrast_value != kNeutralAdjust || a.brightness_value != kNeutralAdjust)
+    apply_contrast_brightness(data, working, entries);
+  std::memcpy(data, working, bytes);
+  write_picture_file(written);
+  std::memcpy(data, near_bytes(s.saved, bytes), bytes);
+  if (s.loaded) picture_record(s.loaded).palette = 0;
 }
 
 bool move_of(uint16_t key, int& dx, int& dy) {
@@ -355,15 +349,20 @@ Leave show_file(uint16_t name, const Run& run) {
   crt::Stream* in = open_picture_file(name);
   const uint16_t buffer = near_offset(zero_data().name_buffer);
   Shown s;
-  s.picture = load_picture(uint16_t(crt::fileno(in)));
-  if (s.picture == 0) fail_with_name(load_result() == kLoadNoMemory ? kNoMemoryText : kNotValidText, buffer);
+  const uint16_t loaded = load_picture(uint16_t(crt::fileno(in)));
+  if (loaded == 0) fail_with_name(load_result() == kLoadNoMemory ? kNoMemoryText : kNotValidText, buffer);
   crt::fclose(in);
   if (!v.forced_mode_letter) {
-    suggested_mode() = picture_mode_letter(picture_record(s.picture));
+    suggested_mode() = picture_mode_letter(picture_record(loaded));
     mode_changed = set_picture_mode() != 0;
     set_origin(run);
   }
-  if (!convert_to_mode_format(s.picture)) fail_with_name(kNoMemoryText, buffer);
+  s.picture = loaded;
+  if (!in_mode_format(loaded)) {
+    s.picture = copy_in_mode_format(loaded);
+    if (s.picture == 0) fail_with_name(kNoMemoryText, buffer);
+    s.loaded = loaded;
+  }
   place_window(s.picture, run, mode_changed);
   apply_picture_palette(s.picture);
 
@@ -371,11 +370,12 @@ Leave show_file(uint16_t name, const Run& run) {
   const uint8_t type = block ? palette_block_type(block) : 0;
   if ((type == kDac256Block || type == kDac16Block) && palette_block_usable_data(block)) {
     const uint16_t colours = uint16_t(current_mode().colour_mask + 1u);
-    const uint16_t block_entries = uint16_t(palette_block_data_length(block) / 3);
+    s.block_entries = uint16_t(palette_block_data_length(block) / 3);
     s.data = palette_block_data(block);
-    s.entries = block_entries < colours ? block_entries : colours;
-    s.working = near_alloc_or_die(3u * colours);
-    s.saved = near_alloc_or_die(3u * colours);
+    s.entries = s.block_entries < colours ? s.block_entries : colours;
+    const uint16_t copy_entries = s.block_entries > colours ? s.block_entries : colours;
+    s.working = near_alloc_or_die(3u * copy_entries);
+    s.saved = near_alloc_or_die(3u * copy_entries);
   }
   AdjustState& a = adjust_state();
   a.adjust_step = 0x100;
@@ -385,6 +385,7 @@ Leave show_file(uint16_t name, const Run& run) {
   near_release(s.saved);
   near_release(s.working);
   picture_free(s.picture);
+  if (s.loaded) picture_free(s.loaded);
   return leave;
 }
 

@@ -14,7 +14,7 @@ void run_viewer(uint16_t count, uint16_t vector);
 inline constexpr uint16_t kNameBufferBytes = 80;
 inline constexpr uint16_t kShortVideoOptionBytes = 32;  // "l,,," and the text after "/v:"
 inline constexpr uint16_t kShortVideoOptionText = 27;   // the most characters of that text
-inline constexpr uint16_t kTempNameBytes = kNameBufferBytes + 12;
+inline constexpr uint16_t kTempNameBytes = kNameBufferBytes + 12;  // the folder and a new 8.3 name
 inline constexpr uint16_t kForceRedraw = 0x8000;        // as a last drawn scroll offset
 
 inline constexpr char kCannotOpenText[] = "Cannot open inputfile";
@@ -26,8 +26,5 @@ inline constexpr char kStartBlanksText[] = "                              ";  //
 inline constexpr char kShortVideoPrefix[] = "l,,,";
 inline constexpr char kPicExtension[] = ".pic";
 inline constexpr char kGifExtension[] = ".gif";
-// The file 'w' writes first, in the picture's folder; it replaces the picture only when
-// the writer succeeded.
-inline constexpr char kTempFileName[] = "_vumex_.$$$";
 
 }  // namespace vumex

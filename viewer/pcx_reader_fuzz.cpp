@@ -5,7 +5,10 @@
 namespace vumex::fuzz {
 
 std::string check_pcx_reader(testing::ViewerPc& pc, const uint8_t* data, size_t size) {
-  return check_reader(pc, std::string(reinterpret_cast<const char*>(data), size), load_pcx);
+  const std::string file(reinterpret_cast<const char*>(data), size);
+  far_free(far_alloc(1));  // the arena found, so that its free space can be measured
+  if (pcx_ends_the_program(file)) return "";
+  return check_reader(pc, file, load_pcx);
 }
 
 }  // namespace vumex::fuzz

@@ -54,12 +54,17 @@ uint8_t picture_pixel(uint16_t picture, uint16_t x, uint16_t y) {
   return uint8_t(gather(v, x, y));
 }
 
-bool convert_to_mode_format(uint16_t& picture) {
+bool in_mode_format(uint16_t picture) {
+  const CurrentMode& m = current_mode();
+  const Picture& p = picture_record(picture);
+  return p.bits_per_pixel == m.mode_bits && p.planes_minus_1 == m.mode_planes_minus_1;
+}
+
+uint16_t copy_in_mode_format(uint16_t picture) {
   const CurrentMode& m = current_mode();
   const Picture old = picture_record(picture);
-  if (old.bits_per_pixel == m.mode_bits && old.planes_minus_1 == m.mode_planes_minus_1) return true;
   const uint16_t converted = picture_create(old.width, old.height, m.mode_bits, m.mode_planes_minus_1);
-  if (converted == 0) return false;
+  if (converted == 0) return 0;
   Picture& n = picture_record(converted);
   n.scroll_x = old.scroll_x;
   n.scroll_y = old.scroll_y;
@@ -78,9 +83,7 @@ bool convert_to_mode_format(uint16_t& picture) {
       }
     }
   }
-  picture_free(picture);
-  picture = converted;
-  return true;
+  return converted;
 }
 
 }  // namespace vumex

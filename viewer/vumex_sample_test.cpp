@@ -1,5 +1,6 @@
 // vumex in the sample issue: without names it lists the issue's pictures in its chooser,
-// and a GIF marked there is shown as giflib decodes it.
+// and a GIF marked there is shown as giflib decodes it. The benchmark's picture files open
+// as the development notes run them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,25 @@ TEST(VumexSample, TheChooserListsTheIssuesPicturesAndShowsAMarkedGif) {
     const uint32_t c = oracle.palette[oracle.pixels[size_t(y) * 320 + x]];
     return widen(c >> 16 & 255) << 16 | widen(c >> 8 & 255) << 8 | widen(c & 255);
   });
+}
+
+TEST(VumexSample, TheBenchmarksFilesOpenAsTheNotesRunThem) {
+  const std::string bench = pc::testing::bin_dir() + "/gif_load_bench";
+  if (!std::filesystem::exists(bench)) GTEST_SKIP() << "built without Google Benchmark";
+  oc::TempDir dir;
+  int status = -1;
+  oc::run(bench + " --write-files " + dir.path(""), &status);
+  ASSERT_EQ(status, 0);
+  struct Run {
+    const char* machine;
+    std::vector<std::string> args;
+  };
+  for (const Run& run : {Run{"paradise", {"s640x480.gif"}}, Run{"tseng", {"/v:v", "v1024.gif"}}}) {
+    SCOPED_TRACE(run.args.back());
+    RunResult r = testing::run_vumex({.machine = run.machine, .args = run.args, .script = "1 key esc\n", .drive_c = dir.path("")});
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(r.out.find("Cannot open"), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

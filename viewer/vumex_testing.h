@@ -32,6 +32,7 @@ struct VumexRun {
   std::vector<std::pair<std::string, std::string>> files;
   std::string script;
   std::map<std::string, std::string> env;
+  std::string drive_c;  // a folder of the test's own in place of a fresh drive C:
 };
 
 inline RunResult run_vumex(const VumexRun& run) {
@@ -42,6 +43,7 @@ inline RunResult run_vumex(const VumexRun& run) {
   o.env["VPC_MACHINE"] = run.machine;
   o.files = run.files;
   o.script = run.script;
+  o.drive_c = run.drive_c;
   o.timeout_seconds = 120;
   return pc::testing::run_headless(o);
 }

@@ -27,6 +27,7 @@ inline constexpr uint16_t kErrInvalidAccess = 12;
 inline constexpr uint16_t kErrInvalidDrive = 15;
 inline constexpr uint16_t kErrNotSameDevice = 17;
 inline constexpr uint16_t kErrNoMoreFiles = 18;
+inline constexpr uint16_t kErrFileExists = 80;
 inline constexpr uint16_t kErrFailOnCritical = 83;
 
 inline constexpr uint8_t kDriveC = 2;        // 0 = A:

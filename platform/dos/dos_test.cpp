@@ -722,6 +722,61 @@ TEST_F(DosTest, ReadOnlyFilesOpenForReadingOnlyWhoeverRunsTheMachine) {
   EXPECT_EQ(fs::status(drive_ + "/RO.TXT").permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
+TEST_F(DosTest, CreateUniqueGivesANewNameInItsFolderAndRefusesWhatDosRefuses) {
+  fs::create_directories(drive_ + "/Sub");
+  fs::create_directories(drive_ + "/Locked");
+  fs::permissions(drive_ + "/Locked", fs::perms::owner_read | fs::perms::owner_exec);
+  struct Case {
+    const char* folder;
+    uint16_t error;
+    const char* host_folder;  // where the new file lies, when it was made
+  };
+  const Case cases[] = {
+      {"", 0, ""},
+      {"sub\\", 0, "Sub/"},
+      {"C:\\SUB/", 0, "Sub/"},
+      {"c:", 0, ""},
+      {"none\\", kErrPathNotFound, nullptr},
+      {"locked\\", kErrAccessDenied, nullptr},
+      {"sub", kErrPathNotFound, nullptr},  // a folder ends in a separator
+      {"..\\", kErrPathNotFound, nullptr},
+  };
+  std::set<std::string> names;
+  for (const Case& c : cases) {
+    for (int round = 0; round < 3; ++round) {
+      Regs r = with_name(0x5A00, c.folder);
+      ASSERT_EQ(r.carry() ? r.ax : 0, c.error) << c.folder;
+      if (!c.host_folder) continue;
+      // The whole name, written after the folder, is an 8.3 name that opens the new file.
+      const std::string full = reinterpret_cast<const char*>(m().memory() + linear(scratch(), 0));
+      ASSERT_EQ(full.substr(0, std::strlen(c.folder)), c.folder);
+      const std::string name = full.substr(std::strlen(c.folder));
+      EXPECT_TRUE(valid_83(name)) << name;
+      EXPECT_EQ(name, upper(name));
+      EXPECT_TRUE(names.insert(name).second) << "a name given twice: " << name;
+      EXPECT_TRUE(fs::is_regular_file(drive_ + "/" + c.host_folder + name)) << full;
+      Regs w;
+      w.ax = 0x4000;
+      w.bx = r.ax;
+      w.cx = 2;
+      w.ds = scratch();
+      w.dx = 0;
+      EXPECT_FALSE(dos(w).carry());
+      close(r.ax);
+      uint16_t error = 0;
+      const uint16_t h = open(full, 0, error);
+      ASSERT_EQ(error, 0) << full;
+      EXPECT_EQ(read_all(h), full.substr(0, 2));
+      close(h);
+    }
+  }
+  EXPECT_EQ(with_name(0x3C00, "LOCKED\\NEW.TXT").ax, kErrAccessDenied) << "3Ch refuses a read-only folder alike";
+  // Only the new files are there: nothing was overwritten.
+  size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(drive_)) files += e.is_regular_file();
+  EXPECT_EQ(files, names.size());
+}
+
 TEST_F(DosTest, DeleteAndRenameNeverLoseAFile) {
   write_host("A.TXT", "a");
   write_host("B.TXT", "b");

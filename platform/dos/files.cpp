@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/dos/critical.h"
@@ -29,6 +30,8 @@ constexpr uint16_t kTabWidth = 8;
 constexpr uint16_t kInfoConsole = 0x80D3;   // device, console input and output, not at end
 constexpr uint16_t kInfoNull = 0x8084;      // device, null device
 constexpr uint16_t kInfoNotWritten = 0x0040;
+constexpr size_t kUniqueNameChars = 8;  // 5Ah: eight hexadecimal digits, no extension
+constexpr int kUniqueNameAttempts = 64;
 
 uint16_t sft_allocate(Machine& m, SftKind kind, uint8_t mode, int host_fd, const std::string& name,
                       uint16_t& handle) {
@@ -169,6 +172,33 @@ uint16_t console_read(Machine& m, uint32_t buffer, uint16_t count) {
   return done;
 }
 
+// The host create behind 3Ch and 5Ah, for a name already split into components. Without
+// `exclusive` an existing file is cut to 0 bytes; with it an existing entry (of any host
+// spelling) is a clash, kErrFileExists. A folder without owner write permission takes no
+// new file, whoever the host process runs as.
+uint16_t create_in_drive(Machine& m, const std::vector<std::string>& parts, bool exclusive, uint16_t& handle) {
+  DriveEntry entry;
+  if (uint16_t e = find_entry(m, parts, true, entry)) return e;
+  if (entry.exists && exclusive) return kErrFileExists;
+  const std::string& name = parts.back();
+  if (critical_error(m, "create", name.c_str(), true)) return kErrFailOnCritical;
+  int64_t old_length = 0;
+  if (entry.exists) {
+    if (!S_ISREG(entry.st.st_mode) || read_only_mode(entry.st.st_mode)) return kErrAccessDenied;
+    old_length = int64_t(entry.st.st_size);
+  } else {
+    struct stat folder {};
+    if (fstat(entry.dir.get(), &folder) == 0 && read_only_mode(folder.st_mode)) return kErrAccessDenied;
+  }
+  int fd = open_entry(entry, O_RDWR | O_CREAT | (exclusive ? O_EXCL : O_TRUNC));
+  if (fd < 0) return exclusive && errno == EEXIST ? kErrFileExists : errno_error();
+  if (uint16_t e = check_regular(fd)) return e;
+  account_length_change(m, old_length, 0);
+  uint16_t result = sft_allocate(m, SftKind::file, 2, fd, name, handle);
+  if (result == 0) state(m).sft[jft_entry(m, handle)].written = true;
+  return result;
+}
+
 }  // namespace
 
 void sft_init(Machine& m) {
@@ -255,22 +285,26 @@ uint16_t file_create(Machine& m, const std::string& dos_name, uint16_t& handle) 
   std::vector<std::string> parts;
   if (uint16_t e = split_dos_path(state(m).current_dir, dos_name, parts)) return e == kErrInvalidDrive ? kErrPathNotFound : e;
   if (parts.empty()) return kErrAccessDenied;
-  DriveEntry entry;
-  if (uint16_t e = find_entry(m, parts, true, entry)) return e;
-  std::string name = parts.back();
-  if (critical_error(m, "create", name.c_str(), true)) return kErrFailOnCritical;
-  int64_t old_length = 0;
-  if (entry.exists) {
-    if (!S_ISREG(entry.st.st_mode) || read_only_mode(entry.st.st_mode)) return kErrAccessDenied;
-    old_length = int64_t(entry.st.st_size);
+  return create_in_drive(m, parts, false, handle);
+}
+
+uint16_t file_create_unique(Machine& m, const std::string& folder, std::string& full_name, uint16_t& handle) {
+  const char last = folder.empty() ? ':' : folder.back();
+  if (last != '\\' && last != '/' && last != ':') return kErrPathNotFound;
+  if (folder.size() + kUniqueNameChars + 1 > kMaxPathBytes) return kErrPathNotFound;
+  std::random_device random;
+  for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+    char name[kUniqueNameChars + 1];
+    std::snprintf(name, sizeof name, "%08X", unsigned(random()));
+    std::vector<std::string> parts;
+    if (uint16_t e = split_dos_path(state(m).current_dir, folder + name, parts))
+      return e == kErrInvalidDrive ? kErrPathNotFound : e;
+    const uint16_t e = create_in_drive(m, parts, true, handle);
+    if (e == kErrFileExists) continue;  // taken: another name
+    if (e == 0) full_name = folder + name;
+    return e;
   }
-  int fd = open_entry(entry, O_RDWR | O_CREAT | O_TRUNC);
-  if (fd < 0) return errno_error();
-  if (uint16_t e = check_regular(fd)) return e;
-  account_length_change(m, old_length, 0);
-  uint16_t result = sft_allocate(m, SftKind::file, 2, fd, name, handle);
-  if (result == 0) state(m).sft[jft_entry(m, handle)].written = true;
-  return result;
+  return kErrAccessDenied;
 }
 
 uint16_t file_close(Machine& m, uint16_t handle) {

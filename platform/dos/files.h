@@ -14,6 +14,10 @@ inline constexpr uint8_t kOpenNoInherit = 0x80;
 // Each returns 0 or a DOS error code.
 uint16_t file_open(Machine& m, const std::string& dos_name, uint8_t mode, uint16_t& handle);
 uint16_t file_create(Machine& m, const std::string& dos_name, uint16_t& handle);
+// 5Ah: a new file of a name no other entry of the folder has. `folder` is empty or ends in
+// '\\', '/' or ':'; the new file's whole DOS name (folder and eight hexadecimal digits) is
+// given back. A missing folder is error 3, a read-only one 5.
+uint16_t file_create_unique(Machine& m, const std::string& folder, std::string& full_name, uint16_t& handle);
 uint16_t file_close(Machine& m, uint16_t handle);
 // 41h: deletes a file (not a read-only one).
 uint16_t file_delete(Machine& m, const std::string& dos_name);

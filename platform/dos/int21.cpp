@@ -233,6 +233,17 @@ void int21(Machine& m, Regs& r) {
       if (!name_at(m, r.ds, r.dx, old_name) || !name_at(m, r.es, r.di, new_name)) return fail(r, kErrPathNotFound);
       return finish(r, file_rename(m, old_name, new_name));
     }
+    case 0x5A: {
+      // The folder at DS:DX gets the new name written after it.
+      std::string folder, full_name;
+      uint16_t handle = 0;
+      if (!name_at(m, r.ds, r.dx, folder)) return fail(r, kErrPathNotFound);
+      if (uint16_t error = file_create_unique(m, folder, full_name, handle)) return fail(r, error);
+      for (size_t i = folder.size(); i <= full_name.size(); ++i)
+        m.write8(linear(r.ds, uint16_t(r.dx + i)), i < full_name.size() ? uint8_t(full_name[i]) : 0);
+      r.ax = handle;
+      return succeed(r);
+    }
     case 0x62:
       r.bx = s.current_psp;
       return;

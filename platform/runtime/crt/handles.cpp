@@ -17,6 +17,8 @@ constexpr uint16_t kErrFileNotFound = 2;
 constexpr uint16_t kErrTooManyOpenFiles = 4;
 constexpr uint8_t kAccessMask = 0x07;
 constexpr uint16_t kIoctlDevice = 0x0080;  // device information: a character device
+constexpr uint32_t kMaxPathBytes = 128;
+constexpr uint32_t kUniqueNameBytes = 9;  // what 5Ah writes after the folder: eight digits and a NUL
 
 uint16_t scratch_offset() { return uint16_t(offsetof(State, scratch)); }
 
@@ -113,6 +115,30 @@ bool handle_open(const State& s, int handle) {
 
 }  // namespace detail
 
+namespace {
+
+// A handle DOS just gave: marked open in the table (text mode unless kOpenBinary), or given
+// back when the table has no slot for it.
+int adopt_handle(State& s, uint16_t handle, int flags) {
+  if (handle >= kHandleSlots) {
+    pc::Regs c;
+    c.ax = 0x3E00;
+    c.bx = handle;
+    pc::intr(0x21, c);
+    detail::record_error(s, kErrTooManyOpenFiles);
+    return -1;
+  }
+  pc::Regs info;
+  info.ax = 0x4400;
+  info.bx = handle;
+  bool device = detail::dos(s, info) == 0 && (info.dx & kIoctlDevice);
+  s.handles[handle] = uint8_t(kHandleOpen | (flags & kOpenBinary ? 0 : kHandleText) | (device ? kHandleDevice : 0));
+  detail::record_error(s, 0);
+  return handle;
+}
+
+}  // namespace
+
 uint16_t doserrno() {
   State* s = detail::state();
   return s ? s->doserrno : 0;
@@ -161,24 +187,24 @@ int open(const char* name, int flags) {
     error = detail::dos(*s, r);
   }
   if (error) return -1;
-  const uint16_t handle = r.ax;
-  if (handle >= kHandleSlots) {
-    // The table has no room: give the handle back.
-    pc::Regs c;
-    c.ax = 0x3E00;
-    c.bx = handle;
-    pc::intr(0x21, c);
-    detail::record_error(*s, kErrTooManyOpenFiles);
+  return adopt_handle(*s, r.ax, flags);
+}
+
+int create_unique(char* folder, int flags) {
+  State* s = detail::state();
+  if (!s) return -1;
+  uint16_t offset = 0;
+  if (!folder || !near_offset(folder, uint32_t(strnlen(folder, kMaxPathBytes) + kUniqueNameBytes), offset)) {
+    detail::record_error(*s, kErrInvalidBlock);
     return -1;
   }
-  pc::Regs info;
-  info.ax = 0x4400;
-  info.bx = handle;
-  bool device = detail::dos(*s, info) == 0 && (info.dx & kIoctlDevice);
-  s->handles[handle] =
-      uint8_t(kHandleOpen | (flags & kOpenBinary ? 0 : kHandleText) | (device ? kHandleDevice : 0));
-  detail::record_error(*s, 0);
-  return handle;
+  pc::Regs r;
+  r.ax = 0x5A00;
+  r.cx = 0;  // normal attributes
+  r.ds = s->data_segment;
+  r.dx = offset;
+  if (detail::dos(*s, r)) return -1;
+  return adopt_handle(*s, r.ax, flags);
 }
 
 int close(int handle) {

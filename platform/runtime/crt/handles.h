@@ -56,6 +56,10 @@ uint16_t dos_call(pc::Regs& r);
 // (handed to DOS from the data segment: in place when it lies there, else copied into the
 // run-time's own path buffer). Returns the handle, marked open in the table, or -1.
 int open(const char* name, int flags);
+// Creates a new file of a name no other file of the folder has (DOS 5Ah). `folder` is empty
+// or ends in '\\' and needs 9 bytes of room after its text: DOS writes the new name there.
+// Returns the handle, marked open in the table, or -1.
+int create_unique(char* folder, int flags);
 // Closes a handle the table marks open (the mark is cleared first, then DOS 3Eh).
 int close(int handle);
 // Writes `count` bytes from the data segment; in text mode every LF goes out as CR LF.

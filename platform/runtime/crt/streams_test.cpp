@@ -253,5 +253,23 @@ TEST(CrtStreams, HandlesKeepTheirModeAndExitClosesOnlyTheProgramsOwn) {
   EXPECT_NE(trace.find("int 21 ax=3e00 bx=0006"), std::string::npos);
 }
 
+TEST(CrtStreams, CreateUniqueOpensANewFileAndWritesItsNameAfterTheFolder) {
+  TestMachine pc;
+  char* folder = static_cast<char*>(malloc(16));
+  std::strcpy(folder, "");
+  const int h = create_unique(folder, kOpenBinary);
+  ASSERT_GE(h, kFirstProgramHandle);
+  EXPECT_EQ(handle_flags(h), kHandleOpen);
+  EXPECT_EQ(std::strlen(folder), 8u);
+  char* text = near_text("a\n");
+  EXPECT_EQ(write(h, text, 2), 2);
+  EXPECT_EQ(close(h), 0);
+  EXPECT_EQ(pc.file(folder), "a\n");
+  std::strcpy(folder, "none\\");
+  EXPECT_EQ(create_unique(folder, kOpenBinary), -1);
+  EXPECT_EQ(doserrno(), kErrPathNotFound);
+  EXPECT_STREQ(folder, "none\\");
+}
+
 }  // namespace
 }  // namespace crt
