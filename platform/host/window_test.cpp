@@ -151,5 +151,83 @@ TEST(Window, TheSpeakerSoundsAsASquareWave) {
   fs::remove_all(out);
 }
 
+// The window runs on the headless timeline. Under Xvfb with the pointer outside the window,
+// a run gives the headless run's trace byte for byte and takes the wall time of its virtual
+// end. The window's own start and close are measured by a run that ends at once (the
+// player's option list) and taken off.
+struct TimelineCase {
+  const char* name;
+  const char* command;  // in the sample issue's folder, with VPC_* set by the scenario
+  const char* script;   // the input script, or null
+};
+
+void PrintTo(const TimelineCase& c, std::ostream* os) { *os << c.command; }
+
+class WindowTimeline : public ::testing::TestWithParam<TimelineCase> {};
+
+constexpr const char* kTimelineScenario = R"(#!/bin/sh
+out=$1; bin=$2; shift 2
+cd "$out/issue"
+xdotool mousemove 0 0
+wall_ms() { s=$(date +%s%N); "$@"; e=$(date +%s%N); echo $(( (e - s) / 1000000 )); }
+VPC_HOLD=0 VPC_DISPLAY=window VPC_TRACE="$out/start.trace" wall_ms "$bin/play" > "$out/start.wall" 2>/dev/null
+VPC_HOLD=0 VPC_DISPLAY=window VPC_TRACE="$out/window.trace" wall_ms "$@" > "$out/window.wall" 2> "$out/window.err"
+VPC_DISPLAY=none VPC_TRACE="$out/headless.trace" "$@" > /dev/null 2> "$out/headless.err"
+)";
+
+// The virtual time of a trace's last line.
+double trace_end(const std::string& trace) {
+  size_t start = trace.rfind('\n', trace.size() >= 2 ? trace.size() - 2 : 0);
+  return std::atof(trace.c_str() + (start == std::string::npos ? 0 : start + 1));
+}
+
+TEST_P(WindowTimeline, GivesTheHeadlessTraceInItsVirtualTime) {
+#if !VPC_HAVE_SDL
+  GTEST_SKIP() << "built without SDL2";
+#endif
+  for (const char* tool : {"xvfb-run", "xdotool"})
+    if (!have(tool)) GTEST_SKIP() << tool << " is missing";
+  const TimelineCase& c = GetParam();
+  fs::path out = fs::temp_directory_path() / ("vpc-timeline-" + std::string(c.name) + "-" + std::to_string(getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out);
+  fs::copy(testing::issue_dir(), out / "issue", fs::copy_options::recursive);
+  ASSERT_TRUE(testing::write_file((out / "scenario.sh").string(), kTimelineScenario));
+  std::string env;
+  if (c.script) {
+    ASSERT_TRUE(testing::write_file((out / "input.scr").string(), c.script));
+    env = "VPC_SCRIPT=" + (out / "input.scr").string() + " ";
+  }
+  std::string command = "timeout 120 env " + env + xvfb_run() + "sh " + (out / "scenario.sh").string() + " " +
+                        out.string() + " " + testing::bin_dir() + " " + testing::bin_dir() + "/" + c.command + " > " +
+                        (out / "xvfb.txt").string() + " 2>&1";
+  std::system(command.c_str());
+
+  std::string window = testing::read_file((out / "window.trace").string());
+  std::string headless = testing::read_file((out / "headless.trace").string());
+  SCOPED_TRACE("window stderr: " + testing::read_file((out / "window.err").string()) +
+               "\nxvfb-run: " + testing::read_file((out / "xvfb.txt").string()));
+  ASSERT_FALSE(headless.empty());
+  EXPECT_TRUE(window == headless) << "the window's trace differs from the headless one (in " << out << ")";
+  const double virtual_end = trace_end(headless);
+  const double start_s = std::atof(testing::read_file((out / "start.wall").string()).c_str()) / 1000 -
+                         trace_end(testing::read_file((out / "start.trace").string()));
+  const double wall_s = std::atof(testing::read_file((out / "window.wall").string()).c_str()) / 1000 - start_s;
+  EXPECT_NEAR(wall_s, virtual_end, virtual_end * 0.03)
+      << "wall time " << wall_s << " s (the window's start and close of " << start_s
+      << " s taken off) against a virtual end of " << virtual_end
+      << " s; a host too busy to give the run its time also shows here";
+  if (!::testing::Test::HasFailure()) fs::remove_all(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WindowTimeline,
+    ::testing::Values(TimelineCase{"play_rate_70", "play rate 70 loop 10 demo.anm", nullptr},
+                      TimelineCase{"play_loop_3", "play loop 3 demo.anm", nullptr},
+                      TimelineCase{"vun3", "vun vun3.exe /W5", nullptr},
+                      TimelineCase{"gallery", "gallery",
+                                   "0.5 key space\n1.5 type \"1\"\n4.5 key space\n6.5 type \"q\"\n"}),
+    [](const ::testing::TestParamInfo<TimelineCase>& run) { return std::string(run.param.name); });
+
 }  // namespace
 }  // namespace pc
