@@ -96,7 +96,8 @@ class SnapshotWriter {
  public:
   SnapshotWriter(Machine& m, SnapshotRecord& r) : m_(m), r_(r) {}
 
-  void take() {
+  // True when a new snapshot was published.
+  bool take() {
     MouseCursor cursor;
     const bool has_cursor = mouse_cursor(m_, cursor);
     const uint64_t accesses = m_.core().device_accesses;
@@ -105,7 +106,7 @@ class SnapshotWriter {
     const bool unseen_writes = displayed_card(m_) == DisplayCard::pcjr;
     if (taken_ && !unseen_writes && accesses == accesses_ && blink_phase == blink_phase_ && has_cursor == has_cursor_ &&
         cursor == cursor_)
-      return;
+      return false;
     taken_ = true;
     accesses_ = accesses;
     blink_phase_ = blink_phase;
@@ -115,10 +116,12 @@ class SnapshotWriter {
     // What another process published since (a child's screen) may differ from our last one.
     bool shown = r_.published == published_ && frame_.width == last_.width && frame_.height == last_.height &&
                  frame_.pixels == last_.pixels;
-    if (shown) return;
+    if (shown) return false;
+    m_.wait_for_wall_clock();  // shown when the wall clock reaches its time
     publish(r_, frame_, m_.now());
     published_ = r_.published;
     std::swap(frame_, last_);
+    return true;
   }
 
  private:
@@ -144,7 +147,7 @@ bool render_screen(Machine& m, Frame& frame) {
 void install_snapshots(Machine& m) {
   SnapshotWriter* writer = m.keep(std::make_unique<SnapshotWriter>(m, record_of(m)));
   m.next_retrace = [&m](uint64_t after) { return next_retrace_start(m, after); };
-  m.on_retrace = [writer] { writer->take(); };
+  m.on_retrace = [writer] { return writer->take(); };
 }
 
 bool take_newest_snapshot(Machine& m, Frame& frame, uint64_t& clocks) {

@@ -43,14 +43,18 @@ TEST(Snapshots, ShowWholePassesOfAProgramThatDrawsInStepWithTheRetrace) {
   std::vector<Seen> seen;
   auto take = m->on_retrace;
   m->on_retrace = [&] {
-    take();
+    bool fresh = take();
     Frame f;
     uint64_t clocks = 0;
-    if (!take_newest_snapshot(*m, f, clocks)) return;
-    ASSERT_EQ(f.width, 720);
-    ASSERT_EQ(f.height, 400);
+    EXPECT_EQ(take_newest_snapshot(*m, f, clocks), fresh);
+    if (!fresh) return false;
+    EXPECT_EQ(f.width, 720);
+    EXPECT_EQ(f.height, 400);
     EXPECT_EQ(int64_t(clocks), int64_t(m->now()));
-    seen.push_back({f.pixels[4 * 720 + 4], f.pixels[396 * 720 + 4]});
+    // Published when the wall clock had reached its time.
+    EXPECT_GE(clock.now - m->core().wall_origin_ns, int64_t(seconds_from_clocks(clocks) * 1e9) - 1);
+    if (f.pixels.size() == size_t(720) * 400) seen.push_back({f.pixels[4 * 720 + 4], f.pixels[396 * 720 + 4]});
+    return true;
   };
   testing_video::int10(0x0003);
   testing_video::int10(0x0100, 0, 0x2000);  // no cursor: nothing blinks

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,13 +211,15 @@ TEST_P(WindowTimeline, GivesTheHeadlessTraceInItsVirtualTime) {
   ASSERT_FALSE(headless.empty());
   EXPECT_TRUE(window == headless) << "the window's trace differs from the headless one (in " << out << ")";
   const double virtual_end = trace_end(headless);
-  const double start_s = std::atof(testing::read_file((out / "start.wall").string()).c_str()) / 1000 -
-                         trace_end(testing::read_file((out / "start.trace").string()));
-  const double wall_s = std::atof(testing::read_file((out / "window.wall").string()).c_str()) / 1000 - start_s;
-  EXPECT_NEAR(wall_s, virtual_end, virtual_end * 0.03)
-      << "wall time " << wall_s << " s (the window's start and close of " << start_s
-      << " s taken off) against a virtual end of " << virtual_end
-      << " s; a host too busy to give the run its time also shows here";
+  const double wall_s = std::atof(testing::read_file((out / "window.wall").string()).c_str()) / 1000;
+  const double start_s = std::max(0.0, std::atof(testing::read_file((out / "start.wall").string()).c_str()) / 1000 -
+                                           trace_end(testing::read_file((out / "start.trace").string())));
+  // Never ahead of its timeline; behind it by no more than the window's start and close.
+  EXPECT_GE(wall_s, virtual_end * 0.97) << "the run took " << wall_s << " s for a virtual end of " << virtual_end << " s";
+  EXPECT_LE(wall_s - start_s, virtual_end * 1.03)
+      << "the run took " << wall_s << " s, less the window's start and close (" << start_s
+      << " s, from a run that ends at once), for a virtual end of " << virtual_end
+      << " s; a host too busy to give the run its time shows here too";
   if (!::testing::Test::HasFailure()) fs::remove_all(out);
 }
 

@@ -440,16 +440,22 @@ void Machine::restart_wall_clock() { core_->wall_origin_ns = host_clock_->now_ns
 
 // The window runs on the headless timeline: the wall clock never sets virtual time, it only
 // says when the machine sleeps. At each point where the machine could have to wait for the
-// world (a wait's end, a due event, a retrace start) it sleeps while it is ahead of the wall
-// clock; while it lags it runs on, and a long lag is dropped.
+// world (a wait's end, a due event, a new picture to show) it sleeps while it is ahead of the
+// wall clock; while it lags it runs on, and a long lag is dropped.
 void Machine::keep_pace(bool waited) {
   CoreState& c = *core_;
-  bool retrace = next_retrace && c.now_clocks >= next_retrace_clocks_;
-  if (waited || retrace || next_event() <= c.now_clocks) sleep_until_wall_reaches(c.now_clocks);
+  if (waited || next_event() <= c.now_clocks) sleep_until_wall_reaches(c.now_clocks);
   else present_if_due();
-  if (!retrace) return;
+  if (!next_retrace || c.now_clocks < next_retrace_clocks_) return;
   next_retrace_clocks_ = std::max(next_retrace(c.now_clocks), c.now_clocks + 1);
-  if (on_retrace) on_retrace();
+  if (on_retrace && on_retrace() && on_present) {
+    last_present_ns_ = host_clock_->now_ns();
+    on_present();
+  }
+}
+
+void Machine::wait_for_wall_clock() {
+  if (core_->realtime) sleep_until_wall_reaches(core_->now_clocks);
 }
 
 void Machine::sleep_until_wall_reaches(uint64_t clocks) {

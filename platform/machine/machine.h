@@ -245,11 +245,14 @@ class Machine {
   // Hooks of the host layer.
   std::function<void()> on_present;   // called often in a window: host events, the screen
   // The start of the displayed card's next vertical retrace after a clock (set by the
-  // display), and what a window does there: take a snapshot of the screen. The snapshot is
-  // no machine event: it is taken as virtual time crosses the retrace start, after the
-  // machine has waited for the wall clock to reach that time.
+  // display), and what a window does there: take a snapshot of the screen, true when it is
+  // new (then the window's process shows it at once). The snapshot is no machine event: it
+  // is taken as virtual time crosses the retrace start; a new one is published once the wall
+  // clock has reached that time (wait_for_wall_clock).
   std::function<uint64_t(uint64_t after_clocks)> next_retrace;
-  std::function<void()> on_retrace;
+  std::function<bool()> on_retrace;
+  // Realtime: sleep while the machine is ahead of the wall clock (headless: nothing).
+  void wait_for_wall_clock();
   // Called once as the machine ends, in the process that ends it, whatever ends it, before
   // anything is closed (the script's end actions).
   std::function<void()> on_ending;
