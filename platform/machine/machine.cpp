@@ -35,8 +35,10 @@ constexpr uint64_t kWorkWeight = 4;
 constexpr uint64_t kPollSlack = 2;
 constexpr uint32_t kPollCostClocks = 24;  // ~20 us: one key test or mouse read
 constexpr uint64_t kInputGraceClocks = kPitHz / 2;
-// In a window the machine sleeps in slices of this, so that the window stays live.
-constexpr int64_t kSleepSliceNs = 10000000;
+// In a window the machine sleeps in slices of this, so that the window stays live; the first
+// process waits for a child in shorter ones, so that the child's pictures come on time.
+constexpr int64_t kSleepSliceNs = 25000000;
+constexpr int64_t kChildWaitSliceNs = 10000000;
 // Reads of one port in a row, with nothing else done between them, before a loop that only
 // polls a port that follows the clock is fast-forwarded to the next change of its value.
 constexpr uint32_t kRepeatedReadsBeforeSkip = 4;
@@ -602,7 +604,7 @@ int Machine::run_child(const std::string& program, const std::vector<std::string
     if (done < 0 && errno != EINTR) return -1;
     if (done == 0) {
       if (on_present) on_present();
-      host_clock_->sleep_ns(kSleepSliceNs);
+      host_clock_->sleep_ns(kChildWaitSliceNs);
     }
   }
   if (core_->ending) end_machine(core_->end_status);
