@@ -97,7 +97,7 @@ class SnapshotWriter {
   SnapshotWriter(Machine& m, SnapshotRecord& r) : m_(m), r_(r) {}
 
   // True when a new snapshot was published.
-  bool take() {
+  bool take(uint64_t retrace_clocks) {
     MouseCursor cursor;
     const bool has_cursor = mouse_cursor(m_, cursor);
     const uint64_t accesses = m_.core().device_accesses;
@@ -117,8 +117,8 @@ class SnapshotWriter {
     bool shown = r_.published == published_ && frame_.width == last_.width && frame_.height == last_.height &&
                  frame_.pixels == last_.pixels;
     if (shown) return false;
-    m_.wait_for_wall_clock();  // shown when the wall clock reaches its time
-    publish(r_, frame_, m_.now());
+    m_.wait_for_wall_clock(retrace_clocks);  // shown when the wall clock reaches its time
+    publish(r_, frame_, retrace_clocks);
     published_ = r_.published;
     std::swap(frame_, last_);
     return true;
@@ -147,7 +147,7 @@ bool render_screen(Machine& m, Frame& frame) {
 void install_snapshots(Machine& m) {
   SnapshotWriter* writer = m.keep(std::make_unique<SnapshotWriter>(m, record_of(m)));
   m.next_retrace = [&m](uint64_t after) { return next_retrace_start(m, after); };
-  m.on_retrace = [writer] { return writer->take(); };
+  m.on_retrace = [writer](uint64_t retrace_clocks) { return writer->take(retrace_clocks); };
 }
 
 bool take_newest_snapshot(Machine& m, Frame& frame, uint64_t& clocks) {

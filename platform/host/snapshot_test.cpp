@@ -41,16 +41,21 @@ TEST(Snapshots, ShowWholePassesOfAProgramThatDrawsInStepWithTheRetrace) {
     uint32_t top, bottom;
   };
   std::vector<Seen> seen;
+  int calls = 0;
   auto take = m->on_retrace;
-  m->on_retrace = [&] {
-    bool fresh = take();
+  m->on_retrace = [&](uint64_t retrace_clocks) {
+    bool fresh = take(retrace_clocks);
     Frame f;
     uint64_t clocks = 0;
     EXPECT_EQ(take_newest_snapshot(*m, f, clocks), fresh);
     if (!fresh) return false;
     EXPECT_EQ(f.width, 720);
     EXPECT_EQ(f.height, 400);
-    EXPECT_EQ(int64_t(clocks), int64_t(m->now()));
+    EXPECT_EQ(clocks, retrace_clocks);
+    // At a retrace start (the first one of the process is taken when it begins to watch).
+    if (calls++ > 0) {
+      EXPECT_EQ(retrace_clocks, next_retrace_start(*m, retrace_clocks - 1));
+    }
     // Published when the wall clock had reached its time.
     EXPECT_GE(clock.now - m->core().wall_origin_ns, int64_t(seconds_from_clocks(clocks) * 1e9) - 1);
     if (f.pixels.size() == size_t(720) * 400) seen.push_back({f.pixels[4 * 720 + 4], f.pixels[396 * 720 + 4]});

@@ -446,18 +446,24 @@ void Machine::restart_wall_clock() { core_->wall_origin_ns = host_clock_->now_ns
 // wall clock; while it lags it runs on, and a long lag is dropped.
 void Machine::keep_pace(bool waited) {
   CoreState& c = *core_;
+  // A retrace start that the clock has crossed, by a step or a jump (nothing happened since):
+  // the screen as it is now is the screen of that retrace.
+  // A process that has only begun to watch (or watches again after a child ran) takes now.
+  if (next_retrace && (!retrace_watched_ || c.now_clocks >= next_retrace_clocks_)) {
+    const uint64_t retrace = retrace_watched_ ? next_retrace_clocks_ : c.now_clocks;
+    retrace_watched_ = true;
+    next_retrace_clocks_ = std::max(next_retrace(c.now_clocks), c.now_clocks + 1);
+    if (on_retrace && on_retrace(retrace) && on_present) {
+      last_present_ns_ = host_clock_->now_ns();
+      on_present();
+    }
+  }
   if (waited || next_event() <= c.now_clocks) sleep_until_wall_reaches(c.now_clocks);
   else present_if_due();
-  if (!next_retrace || c.now_clocks < next_retrace_clocks_) return;
-  next_retrace_clocks_ = std::max(next_retrace(c.now_clocks), c.now_clocks + 1);
-  if (on_retrace && on_retrace() && on_present) {
-    last_present_ns_ = host_clock_->now_ns();
-    on_present();
-  }
 }
 
-void Machine::wait_for_wall_clock() {
-  if (core_->realtime) sleep_until_wall_reaches(core_->now_clocks);
+void Machine::wait_for_wall_clock(uint64_t clocks) {
+  if (core_->realtime) sleep_until_wall_reaches(clocks);
 }
 
 void Machine::sleep_until_wall_reaches(uint64_t clocks) {
@@ -608,6 +614,7 @@ int Machine::run_child(const std::string& program, const std::vector<std::string
     }
   }
   if (core_->ending) end_machine(core_->end_status);
+  retrace_watched_ = false;  // the child ran the machine meanwhile
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }

@@ -245,14 +245,14 @@ class Machine {
   // Hooks of the host layer.
   std::function<void()> on_present;   // called often in a window: host events, the screen
   // The start of the displayed card's next vertical retrace after a clock (set by the
-  // display), and what a window does there: take a snapshot of the screen, true when it is
-  // new (then the window's process shows it at once). The snapshot is no machine event: it
-  // is taken as virtual time crosses the retrace start; a new one is published once the wall
-  // clock has reached that time (wait_for_wall_clock).
+  // display), and what a window does there: take a snapshot of the screen for that retrace,
+  // true when it is new (then the window's process shows it at once). The snapshot is no
+  // machine event: it is taken as virtual time crosses the retrace start; a new one is
+  // published once the wall clock has reached that time (wait_for_wall_clock).
   std::function<uint64_t(uint64_t after_clocks)> next_retrace;
-  std::function<bool()> on_retrace;
-  // Realtime: sleep while the machine is ahead of the wall clock (headless: nothing).
-  void wait_for_wall_clock();
+  std::function<bool(uint64_t retrace_clocks)> on_retrace;
+  // Realtime: sleep until the wall clock reaches `clocks` (headless: nothing).
+  void wait_for_wall_clock(uint64_t clocks);
   // Called once as the machine ends, in the process that ends it, whatever ends it, before
   // anything is closed (the script's end actions).
   std::function<void()> on_ending;
@@ -352,6 +352,7 @@ class Machine {
   int64_t last_present_ns_ = 0;
   HostClock* host_clock_ = &system_host_clock();
   uint64_t next_retrace_clocks_ = 0;            // the next snapshot (realtime)
+  bool retrace_watched_ = false;                // next_retrace_clocks_ is this process's own
   std::vector<std::shared_ptr<void>> kept_;     // last: freed first, before what they use
 };
 
