@@ -82,7 +82,7 @@ void BM_WindowCpuShare(benchmark::State& state) {
   double share = -1;
   for (auto _ : state) {
     std::string command = "PROBE_MODE=idle xvfb-run -a -n " + std::to_string(100 + getpid() % 400) +
-                          " -s '-screen 0 1280x1024x24' sh " + script + " " + issue_folder() + " " +
+                          " -s '-screen 0 1280x1024x24 -noreset' sh " + script + " " + issue_folder() + " " +
                           std::to_string(kMeasureSeconds) + " " + run.keys + " " + program + " " + run.args +
                           " 2>/dev/null";
     std::FILE* p = popen(command.c_str(), "r");

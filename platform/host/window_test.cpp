@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 
 // xvfb-run -a looks for a free display from the number given; tests that run side by side
 // start from numbers of their own so that they do not race for the same one.
+// -noreset: the server keeps its state (the pointer's place) when its last client goes.
 std::string xvfb_run() {
-  return "xvfb-run -a -n " + std::to_string(100 + getpid() % 400) + " -s '-screen 0 1280x1024x24' ";
+  return "xvfb-run -a -n " + std::to_string(100 + getpid() % 400) + " -s '-screen 0 1280x1024x24 -noreset' ";
 }
 
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
@@ -149,6 +150,26 @@ TEST(Window, TheSpeakerSoundsAsASquareWave) {
   double seconds = double(last - first) / 44100;
   EXPECT_NEAR(seconds, 1.0, 0.15);
   EXPECT_NEAR(changes / 2.0 / seconds, 1000.0, 20.0);
+  fs::remove_all(out);
+}
+
+// A window that appears under the pointer: the pointer has not moved, and the program sees
+// no move (neither position nor motion counts change).
+TEST(Window, APointerUnderTheNewWindowIsNoMove) {
+#if !VPC_HAVE_SDL
+  GTEST_SKIP() << "built without SDL2";
+#endif
+  for (const char* tool : {"xvfb-run", "xdotool"})
+    if (!have(tool)) GTEST_SKIP() << tool << " is missing";
+  fs::path out = fs::temp_directory_path() / ("vpc-pointer-" + std::to_string(getpid()));
+  fs::create_directories(out);
+  // Screen (300, 300) is window (140, 148): far from the middle, where the driver starts.
+  std::string command = "timeout 60 " + xvfb_run() + "sh -c 'xdotool mousemove 300 300; PROBE_MODE=pointer " +
+                        "VPC_HOLD=0 VPC_DISPLAY=window VPC_MACHINE=vga " + testing::bin_dir() + "/host_probe' > " +
+                        (out / "probe.txt").string() + " 2>&1";
+  std::system(command.c_str());
+  EXPECT_EQ(lines_of(testing::read_file((out / "probe.txt").string())),
+            (std::vector<std::string>{"ready at 320 100", "done"}));
   fs::remove_all(out);
 }
 
