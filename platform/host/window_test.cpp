@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
 
 #include "platform/host/testing.h"
@@ -26,6 +27,16 @@ std::string xvfb_run() {
 }
 
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Why a test of the window cannot run here; empty when it can.
+std::string cannot_run_window(std::initializer_list<const char*> tools) {
+#if !VPC_HAVE_SDL
+  return "built without SDL2";
+#endif
+  for (const char* tool : tools)
+    if (!have(tool)) return std::string(tool) + " is missing";
+  return "";
+}
 
 // The window is 960x720 at first: mode 13h fills it, 3 window pixels to each of the picture's
 // columns and 3.6 to each of its lines.
@@ -71,11 +82,7 @@ bool near_colour(uint32_t p, uint32_t want) {
 }
 
 TEST(Window, ClicksKeysAndPictureInARealWindow) {
-#if !VPC_HAVE_SDL
-  GTEST_SKIP() << "built without SDL2";
-#endif
-  for (const char* tool : {"xvfb-run", "xdotool", "import"})
-    if (!have(tool)) GTEST_SKIP() << tool << " is missing";
+  if (std::string why = cannot_run_window({"xvfb-run", "xdotool", "import"}); !why.empty()) GTEST_SKIP() << why;
   std::string probe = testing::bin_dir() + "/host_probe";
   ASSERT_TRUE(fs::exists(probe)) << probe;
   fs::path out = fs::temp_directory_path() / ("vpc-window-" + std::to_string(getpid()));
@@ -125,10 +132,7 @@ TEST(Window, ClicksKeysAndPictureInARealWindow) {
 // The probe sounds 1000 Hz for one second through PIT channel 2 and port 61h; SDL's disk
 // audio driver records what the window plays.
 TEST(Window, TheSpeakerSoundsAsASquareWave) {
-#if !VPC_HAVE_SDL
-  GTEST_SKIP() << "built without SDL2";
-#endif
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing";
+  if (std::string why = cannot_run_window({"xvfb-run"}); !why.empty()) GTEST_SKIP() << why;
   std::string probe = testing::bin_dir() + "/host_probe";
   fs::path out = fs::temp_directory_path() / ("vpc-audio-" + std::to_string(getpid()));
   fs::create_directories(out);
@@ -156,11 +160,7 @@ TEST(Window, TheSpeakerSoundsAsASquareWave) {
 // A window that appears under the pointer: the pointer has not moved, and the program sees
 // no move (neither position nor motion counts change).
 TEST(Window, APointerUnderTheNewWindowIsNoMove) {
-#if !VPC_HAVE_SDL
-  GTEST_SKIP() << "built without SDL2";
-#endif
-  for (const char* tool : {"xvfb-run", "xdotool"})
-    if (!have(tool)) GTEST_SKIP() << tool << " is missing";
+  if (std::string why = cannot_run_window({"xvfb-run", "xdotool"}); !why.empty()) GTEST_SKIP() << why;
   fs::path out = fs::temp_directory_path() / ("vpc-pointer-" + std::to_string(getpid()));
   fs::create_directories(out);
   // Screen (300, 300) is window (140, 148): far from the middle, where the driver starts.
@@ -204,11 +204,7 @@ double trace_end(const std::string& trace) {
 }
 
 TEST_P(WindowTimeline, GivesTheHeadlessTraceInItsVirtualTime) {
-#if !VPC_HAVE_SDL
-  GTEST_SKIP() << "built without SDL2";
-#endif
-  for (const char* tool : {"xvfb-run", "xdotool"})
-    if (!have(tool)) GTEST_SKIP() << tool << " is missing";
+  if (std::string why = cannot_run_window({"xvfb-run", "xdotool"}); !why.empty()) GTEST_SKIP() << why;
   const TimelineCase& c = GetParam();
   fs::path out = fs::temp_directory_path() / ("vpc-timeline-" + std::string(c.name) + "-" + std::to_string(getpid()));
   fs::remove_all(out);
