@@ -4,7 +4,6 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -447,8 +446,8 @@ void Machine::restart_wall_clock() { core_->wall_origin_ns = host_clock_->now_ns
 void Machine::keep_pace(bool waited) {
   CoreState& c = *core_;
   // A retrace start that the clock has crossed, by a step or a jump (nothing happened since):
-  // the screen as it is now is the screen of that retrace.
-  // A process that has only begun to watch (or watches again after a child ran) takes now.
+  // the screen as it is now is the screen of that retrace. A process that has only begun to
+  // watch (or watches again after a child ran) takes the present time.
   if (next_retrace && (!retrace_watched_ || c.now_clocks >= next_retrace_clocks_)) {
     const uint64_t retrace = retrace_watched_ ? next_retrace_clocks_ : c.now_clocks;
     retrace_watched_ = true;
@@ -508,9 +507,9 @@ void Machine::present_if_due() {
   on_present();
 }
 
-void Machine::serve(uint64_t cost_clocks) {
+void Machine::serve(uint64_t cost_clocks, bool waited) {
   update_clock(cost_clocks + take_bus_clocks());
-  if (core_->realtime) keep_pace(false);
+  if (core_->realtime) keep_pace(waited);
   run_devices();
   deliver_interrupts();
 }
@@ -528,10 +527,7 @@ void Machine::wait_until(uint64_t target_clocks) {
   } else if (target_clocks > c.now_clocks) {
     c.now_clocks = std::min(target_clocks, limit_clocks_ == kNever ? kNever : limit_clocks_ + 1);
   }
-  update_clock(take_bus_clocks());
-  if (c.realtime) keep_pace(true);
-  run_devices();
-  deliver_interrupts();
+  serve(0, true);
 }
 
 void Machine::idle(IdleReason reason) {

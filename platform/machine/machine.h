@@ -302,9 +302,10 @@ class Machine {
   void run_devices();
   uint64_t next_event() const;
   void present_if_due();
-  // Move the clock on by `cost_clocks` and the bus time gathered since, bring devices up to
-  // it, deliver interrupts, present.
-  void serve(uint64_t cost_clocks);
+  // Move the clock on by `cost_clocks` and the bus time gathered since, keep pace with the
+  // wall clock (a window; `waited`: a wait has just ended), bring devices up to the clock and
+  // deliver interrupts.
+  void serve(uint64_t cost_clocks, bool waited = false);
   void wait_until(uint64_t target_clocks);
   // A read of `port` has been served: trace it, and fast-forward a loop that only polls a
   // port whose value follows the clock.
