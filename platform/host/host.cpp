@@ -5,6 +5,7 @@
 
 #include "platform/host/host_input.h"
 #include "platform/host/script.h"
+#include "platform/host/snapshot.h"
 #if VPC_HAVE_SDL
 #include "platform/host/window.h"
 #endif
@@ -15,6 +16,7 @@ void install_host(Machine& m) {
   install_script(m);
   if (!m.profile().window) return;
   install_host_input(m);
+  install_snapshots(m);
   if (!m.fresh()) return;  // the window belongs to the first process
 #if VPC_HAVE_SDL
   std::string error;

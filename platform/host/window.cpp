@@ -1,7 +1,6 @@
 #include "platform/host/window.h"
 
 #include <SDL.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,9 +12,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/bios/speaker.h"
 #include "platform/host/host_input.h"
+#include "platform/host/snapshot.h"
 #include "platform/mouse/mouse.h"
 #include "platform/video/display.h"
 
@@ -25,18 +26,10 @@ namespace {
 
 constexpr int kInitialWidth = 960;   // 4:3
 constexpr int kInitialHeight = 720;
-constexpr int64_t kFramePeriodNs = 16666667;       // 60 Hz while the picture changes
-constexpr int64_t kIdleFramePeriodNs = 100000000;  // slowing to 10 Hz while it does not
 constexpr int kAudioRate = 44100;
 constexpr int16_t kAudioLevel = 3000;
 constexpr uint8_t kExtendedPrefix = 0xE0;
 constexpr uint8_t kBreakBit = 0x80;
-
-int64_t monotonic_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 // PC scan code (set 1) of a host key; E0h-prefixed keys carry 0x100.
 constexpr uint16_t kExtended = 0x100;
@@ -112,13 +105,6 @@ uint16_t pc_scancode(SDL_Scancode s) {
   }
 }
 
-// The arrow drawn over graphics modes: B outline, W inside.
-constexpr const char* kArrow[] = {
-    "B          ", "BB         ", "BWB        ", "BWWB       ", "BWWWB      ", "BWWWWB     ",
-    "BWWWWWB    ", "BWWWWWWB   ", "BWWWWWWWB  ", "BWWWWWWWWB ", "BWWWWWBBBBB", "BWWBWWB    ",
-    "BWB BWWB   ", "BB  BWWB   ", "B    BWWB  ", "     BWWB  ", "      BB   ",
-};
-
 // The square wave of the speaker, made in SDL's audio thread from what the machine said last.
 struct Tone {
   std::atomic<uint32_t> millihertz{0};  // 0 = silent
@@ -191,6 +177,8 @@ class Window {
     if (!window_) return;
     std::string caption = title() + ": ended, status " + std::to_string(status);
     SDL_SetWindowTitle(window_, caption.c_str());
+    // The screen as the program left it, drawn after the last retrace or not.
+    render_screen(m_, current_);
     force_draw_ = true;
     draw();
     for (;;) {
@@ -199,24 +187,20 @@ class Window {
         if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat) || e.type == SDL_MOUSEBUTTONDOWN) return;
         if (e.type == SDL_WINDOWEVENT &&
             (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
-          force_draw_ = true;
+          redraw();
       }
-      draw();
     }
   }
 
-  // The machine's present hook: take host events often, draw at 60 Hz while the picture
-  // changes or the user does something; a still picture is looked at less often.
+  // The machine's present hook: take host events, and show the newest snapshot of the
+  // screen (each comes once, when it is new).
   void present() {
     if (!window_) return;
-    if (pump_events()) period_ns_ = kFramePeriodNs;
+    pump_events();
     update_tone();
-    int64_t now = monotonic_ns();
-    if (now - last_draw_ns_ < period_ns_) return;
-    last_draw_ns_ = now;
-    // Halve the period on every change, double it on every still frame: an animation is soon
-    // at the full rate, a blinking cursor alone keeps it low.
-    period_ns_ = draw() ? std::max(period_ns_ / 2, kFramePeriodNs) : std::min(period_ns_ * 2, kIdleFramePeriodNs);
+    uint64_t clocks = 0;
+    if (take_newest_snapshot(m_, current_, clocks)) draw();
+    else if (force_draw_) redraw();
   }
 
  private:
@@ -319,6 +303,7 @@ class Window {
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_held_keys();
+          if (e.window.event == SDL_WINDOWEVENT_ENTER) pointer_entered_ = true;
           if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             force_draw_ = true;
           break;
@@ -333,9 +318,15 @@ class Window {
           send_key(code, down);  // a held key repeats its make code, as the keyboard does
           break;
         }
-        case SDL_MOUSEMOTION:
-          move_mouse(e.motion.x, e.motion.y);
+        case SDL_MOUSEMOTION: {
+          // The motion that comes with the pointer entering (the window may have appeared
+          // under it) and a motion to where the pointer was are no moves of the user's.
+          bool moved = !std::exchange(pointer_entered_, false) && (e.motion.x != pointer_x_ || e.motion.y != pointer_y_);
+          pointer_x_ = e.motion.x;
+          pointer_y_ = e.motion.y;
+          if (moved) move_mouse(e.motion.x, e.motion.y);
           break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
           MouseButton b = e.button.button == SDL_BUTTON_LEFT    ? MouseButton::left
@@ -376,28 +367,6 @@ class Window {
     return SDL_Rect{(ow - w) / 2, (oh - h) / 2, w, h};
   }
 
-  void draw_cursor(Frame& f) {
-    MouseCursor c;
-    if (!mouse_cursor(m_, c) || !c.visible || c.screen_width <= 0 || c.screen_height <= 0) return;
-    if (c.text_mode) {
-      int columns = std::max(1, c.screen_width / c.cell_width);
-      int rows = std::max(1, c.screen_height / c.cell_height);
-      int cw = f.width / columns, ch = f.height / rows;
-      int x0 = c.x / c.cell_width * cw, y0 = c.y / c.cell_height * ch;
-      for (int y = y0; y < y0 + ch && y < f.height; ++y)
-        for (int x = x0; x < x0 + cw && x < f.width; ++x) f.pixels[size_t(y) * f.width + x] ^= 0x00FFFFFF;
-      return;
-    }
-    int x0 = c.x * f.width / c.screen_width, y0 = c.y * f.height / c.screen_height;
-    for (int row = 0; row < int(std::size(kArrow)); ++row)
-      for (int col = 0; kArrow[row][col]; ++col) {
-        int x = x0 + col, y = y0 + row;
-        char p = kArrow[row][col];
-        if (p == ' ' || x >= f.width || y >= f.height) continue;
-        f.pixels[size_t(y) * f.width + x] = p == 'W' ? 0x00FFFFFF : 0x00000000;
-      }
-  }
-
   bool make_textures(int fw, int fh, int sw, int sh) {
     if (frame_texture_ && fw == frame_w_ && fh == frame_h_ && sw == scaled_w_ && sh == scaled_h_) return true;
     if (frame_texture_) SDL_DestroyTexture(frame_texture_);
@@ -418,15 +387,18 @@ class Window {
     return true;
   }
 
-  // True when the window showed something new.
+  // The picture shown last, again (the window was exposed or resized).
+  void redraw() {
+    if (last_.pixels.empty()) return;
+    current_ = last_;
+    force_draw_ = true;
+    draw();
+  }
+
+  // Shows `current_`; true when the window showed something new.
   bool draw() {
     Frame& f = current_;
-    if (!render_display(m_, f) || f.width == 0 || f.height == 0 || f.pixels.size() < size_t(f.width) * f.height) {
-      f.width = 640;
-      f.height = 400;
-      f.pixels.assign(size_t(f.width) * f.height, 0);
-    }
-    draw_cursor(f);
+    if (f.width == 0 || f.height == 0 || f.pixels.size() < size_t(f.width) * f.height) return false;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     bool same_layout = !force_draw_ && ow == last_ow_ && oh == last_oh_ && f.width == last_.width &&
@@ -490,11 +462,11 @@ class Window {
   int frame_w_ = 0, frame_h_ = 0, scaled_w_ = 0, scaled_h_ = 0;
   int last_ow_ = 0, last_oh_ = 0;
   Frame current_, last_;
-  int64_t period_ns_ = kFramePeriodNs;
   bool force_draw_ = true;
   bool software_ = false;
   bool closing_ = false;
-  int64_t last_draw_ns_ = 0;
+  bool pointer_entered_ = false;
+  int pointer_x_ = INT_MIN, pointer_y_ = INT_MIN;
   std::array<bool, SDL_NUM_SCANCODES> held_{};
   SDL_AudioDeviceID audio_ = 0;
   Tone tone_;
@@ -505,6 +477,7 @@ class Window {
 bool start_window(Machine& m, std::string& error) {
   auto window = std::make_shared<Window>(m);
   if (!window->open(error)) return false;
+  m.restart_wall_clock();  // the machine's time starts with the window
   m.on_present = [window] { window->present(); };
   m.on_hold = [window](int status) { window->hold(status); };
   m.on_end = [window] { window->close(); };

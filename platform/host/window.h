@@ -5,8 +5,9 @@
 // Closing the window ends the machine with status 0 (the user switched it off, which is an
 // ordinary end, not a failure). When the first program ends by itself, its last screen
 // stays up with the status in the title until a key, a click or the close (VPC_HOLD=0: the
-// window closes at once). Presenting never waits for vsync, so the machine's clock and the
-// program's pace never depend on the host display.
+// window closes at once). The window shows the snapshots that the machine takes at each
+// virtual retrace start (snapshot.h); presenting costs no virtual time and never waits for
+// vsync, so the program's pace never depends on the host display.
 #pragma once
 #include <string>
 

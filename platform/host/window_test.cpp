@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
 
 #include "platform/host/testing.h"
@@ -19,11 +21,22 @@ namespace fs = std::filesystem;
 
 // xvfb-run -a looks for a free display from the number given; tests that run side by side
 // start from numbers of their own so that they do not race for the same one.
+// -noreset: the server keeps its state (the pointer's place) when its last client goes.
 std::string xvfb_run() {
-  return "xvfb-run -a -n " + std::to_string(100 + getpid() % 400) + " -s '-screen 0 1280x1024x24' ";
+  return "xvfb-run -a -n " + std::to_string(100 + getpid() % 400) + " -s '-screen 0 1280x1024x24 -noreset' ";
 }
 
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Why a test of the window cannot run here; empty when it can.
+std::string cannot_run_window(std::initializer_list<const char*> tools) {
+#if !VPC_HAVE_SDL
+  return "built without SDL2";
+#endif
+  for (const char* tool : tools)
+    if (!have(tool)) return std::string(tool) + " is missing";
+  return "";
+}
 
 // The window is 960x720 at first: mode 13h fills it, 3 window pixels to each of the picture's
 // columns and 3.6 to each of its lines.
@@ -69,11 +82,7 @@ bool near_colour(uint32_t p, uint32_t want) {
 }
 
 TEST(Window, ClicksKeysAndPictureInARealWindow) {
-#if !VPC_HAVE_SDL
-  GTEST_SKIP() << "built without SDL2";
-#endif
-  for (const char* tool : {"xvfb-run", "xdotool", "import"})
-    if (!have(tool)) GTEST_SKIP() << tool << " is missing";
+  if (std::string why = cannot_run_window({"xvfb-run", "xdotool", "import"}); !why.empty()) GTEST_SKIP() << why;
   std::string probe = testing::bin_dir() + "/host_probe";
   ASSERT_TRUE(fs::exists(probe)) << probe;
   fs::path out = fs::temp_directory_path() / ("vpc-window-" + std::to_string(getpid()));
@@ -123,10 +132,7 @@ TEST(Window, ClicksKeysAndPictureInARealWindow) {
 // The probe sounds 1000 Hz for one second through PIT channel 2 and port 61h; SDL's disk
 // audio driver records what the window plays.
 TEST(Window, TheSpeakerSoundsAsASquareWave) {
-#if !VPC_HAVE_SDL
-  GTEST_SKIP() << "built without SDL2";
-#endif
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing";
+  if (std::string why = cannot_run_window({"xvfb-run"}); !why.empty()) GTEST_SKIP() << why;
   std::string probe = testing::bin_dir() + "/host_probe";
   fs::path out = fs::temp_directory_path() / ("vpc-audio-" + std::to_string(getpid()));
   fs::create_directories(out);
@@ -150,6 +156,98 @@ TEST(Window, TheSpeakerSoundsAsASquareWave) {
   EXPECT_NEAR(changes / 2.0 / seconds, 1000.0, 20.0);
   fs::remove_all(out);
 }
+
+// A window that appears under the pointer: the pointer has not moved, and the program sees
+// no move (neither position nor motion counts change).
+TEST(Window, APointerUnderTheNewWindowIsNoMove) {
+  if (std::string why = cannot_run_window({"xvfb-run", "xdotool"}); !why.empty()) GTEST_SKIP() << why;
+  fs::path out = fs::temp_directory_path() / ("vpc-pointer-" + std::to_string(getpid()));
+  fs::create_directories(out);
+  // Screen (300, 300) is window (140, 148): far from the middle, where the driver starts.
+  std::string command = "timeout 60 " + xvfb_run() + "sh -c 'xdotool mousemove 300 300; PROBE_MODE=pointer " +
+                        "VPC_HOLD=0 VPC_DISPLAY=window VPC_MACHINE=vga " + testing::bin_dir() + "/host_probe' > " +
+                        (out / "probe.txt").string() + " 2>&1";
+  std::system(command.c_str());
+  EXPECT_EQ(lines_of(testing::read_file((out / "probe.txt").string())),
+            (std::vector<std::string>{"ready at 320 100", "done"}));
+  fs::remove_all(out);
+}
+
+// The window runs on the headless timeline. Under Xvfb with the pointer outside the window,
+// a run gives the headless run's trace byte for byte and takes the wall time of its virtual
+// end. The window's own start and close are measured by a run that ends at once (the
+// player's option list) and taken off.
+struct TimelineCase {
+  const char* name;
+  const char* command;  // in the sample issue's folder, with VPC_* set by the scenario
+  const char* script;   // the input script, or null
+};
+
+void PrintTo(const TimelineCase& c, std::ostream* os) { *os << c.command; }
+
+class WindowTimeline : public ::testing::TestWithParam<TimelineCase> {};
+
+constexpr const char* kTimelineScenario = R"(#!/bin/sh
+out=$1; bin=$2; shift 2
+cd "$out/issue"
+xdotool mousemove 0 0
+wall_ms() { s=$(date +%s%N); "$@"; e=$(date +%s%N); echo $(( (e - s) / 1000000 )); }
+VPC_HOLD=0 VPC_DISPLAY=window VPC_TRACE="$out/start.trace" wall_ms "$bin/play" > "$out/start.wall" 2>/dev/null
+VPC_HOLD=0 VPC_DISPLAY=window VPC_TRACE="$out/window.trace" wall_ms "$@" > "$out/window.wall" 2> "$out/window.err"
+VPC_DISPLAY=none VPC_TRACE="$out/headless.trace" "$@" > /dev/null 2> "$out/headless.err"
+)";
+
+// The virtual time of a trace's last line.
+double trace_end(const std::string& trace) {
+  size_t start = trace.rfind('\n', trace.size() >= 2 ? trace.size() - 2 : 0);
+  return std::atof(trace.c_str() + (start == std::string::npos ? 0 : start + 1));
+}
+
+TEST_P(WindowTimeline, GivesTheHeadlessTraceInItsVirtualTime) {
+  if (std::string why = cannot_run_window({"xvfb-run", "xdotool"}); !why.empty()) GTEST_SKIP() << why;
+  const TimelineCase& c = GetParam();
+  fs::path out = fs::temp_directory_path() / ("vpc-timeline-" + std::string(c.name) + "-" + std::to_string(getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out);
+  fs::copy(testing::issue_dir(), out / "issue", fs::copy_options::recursive);
+  ASSERT_TRUE(testing::write_file((out / "scenario.sh").string(), kTimelineScenario));
+  std::string env;
+  if (c.script) {
+    ASSERT_TRUE(testing::write_file((out / "input.scr").string(), c.script));
+    env = "VPC_SCRIPT=" + (out / "input.scr").string() + " ";
+  }
+  std::string command = "timeout 120 env " + env + xvfb_run() + "sh " + (out / "scenario.sh").string() + " " +
+                        out.string() + " " + testing::bin_dir() + " " + testing::bin_dir() + "/" + c.command + " > " +
+                        (out / "xvfb.txt").string() + " 2>&1";
+  std::system(command.c_str());
+
+  std::string window = testing::read_file((out / "window.trace").string());
+  std::string headless = testing::read_file((out / "headless.trace").string());
+  SCOPED_TRACE("window stderr: " + testing::read_file((out / "window.err").string()) +
+               "\nxvfb-run: " + testing::read_file((out / "xvfb.txt").string()));
+  ASSERT_FALSE(headless.empty());
+  EXPECT_TRUE(window == headless) << "the window's trace differs from the headless one (in " << out << ")";
+  const double virtual_end = trace_end(headless);
+  const double wall_s = std::atof(testing::read_file((out / "window.wall").string()).c_str()) / 1000;
+  const double start_s = std::max(0.0, std::atof(testing::read_file((out / "start.wall").string()).c_str()) / 1000 -
+                                           trace_end(testing::read_file((out / "start.trace").string())));
+  // Never ahead of its timeline; behind it by no more than the window's start and close.
+  EXPECT_GE(wall_s, virtual_end * 0.97) << "the run took " << wall_s << " s for a virtual end of " << virtual_end << " s";
+  EXPECT_LE(wall_s - start_s, virtual_end * 1.03)
+      << "the run took " << wall_s << " s, less the window's start and close (" << start_s
+      << " s, from a run that ends at once), for a virtual end of " << virtual_end
+      << " s; a host too busy to give the run its time shows here too";
+  if (!::testing::Test::HasFailure()) fs::remove_all(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WindowTimeline,
+    ::testing::Values(TimelineCase{"play_rate_70", "play rate 70 loop 10 demo.anm", nullptr},
+                      TimelineCase{"play_loop_3", "play loop 3 demo.anm", nullptr},
+                      TimelineCase{"vun3", "vun vun3.exe /W5", nullptr},
+                      TimelineCase{"gallery", "gallery",
+                                   "0.5 key space\n1.5 type \"1\"\n4.5 key space\n6.5 type \"q\"\n"}),
+    [](const ::testing::TestParamInfo<TimelineCase>& run) { return std::string(run.param.name); });
 
 }  // namespace
 }  // namespace pc

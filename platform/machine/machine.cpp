@@ -4,7 +4,6 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -35,12 +34,13 @@ constexpr uint64_t kWorkWeight = 4;
 constexpr uint64_t kPollSlack = 2;
 constexpr uint32_t kPollCostClocks = 24;  // ~20 us: one key test or mouse read
 constexpr uint64_t kInputGraceClocks = kPitHz / 2;
-constexpr uint64_t kRealtimeSliceClocks = kPitHz / 500;  // 2 ms
+// In a window the machine sleeps in slices of this, so that the window stays live; the first
+// process waits for a child in shorter ones, so that the child's pictures come on time.
+constexpr int64_t kSleepSliceNs = 25000000;
+constexpr int64_t kChildWaitSliceNs = 10000000;
 // Reads of one port in a row, with nothing else done between them, before a loop that only
 // polls a port that follows the clock is fast-forwarded to the next change of its value.
 constexpr uint32_t kRepeatedReadsBeforeSkip = 4;
-// In a window, a poll that waits for a port's next change sleeps until this long before it.
-constexpr uint64_t kRealtimeSpinClocks = kPitHz / 2000;  // 0.5 ms
 constexpr uint64_t kBusUnitsPerClock = 1000000000;  // bus time is kept in ns x kPitHz
 constexpr uint32_t kConventionalLimit = 0xA0000;     // 640 KB
 constexpr uint64_t kBusUnitsPerSafePoint = 100000 * uint64_t(kPitHz);  // 100 us of bus time
@@ -48,21 +48,13 @@ constexpr uint64_t kBusUnitsPerSafePoint = 100000 * uint64_t(kPitHz);  // 100 us
 // Conversions between host nanoseconds and PIT clocks that do not overflow in a long
 // session (a plain product of the two would after some four hours).
 constexpr uint64_t kNsPerSecond = 1000000000;
-uint64_t clocks_from_ns(uint64_t ns) { return ns / kNsPerSecond * kPitHz + ns % kNsPerSecond * kPitHz / kNsPerSecond; }
 int64_t ns_from_clocks(uint64_t clocks) {
   return int64_t(clocks / kPitHz * kNsPerSecond + clocks % kPitHz * kNsPerSecond / kPitHz);
 }
 
-int64_t monotonic_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-void sleep_ns(int64_t ns) {
-  if (ns <= 0) return;
-  timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
-  nanosleep(&ts, nullptr);
+// The ports of the timer and the interrupt controller, which no picture depends on.
+bool is_timer_or_pic_port(uint16_t port) {
+  return port == kPicCommandPort || port == kPicDataPort || (port >= kPitChannel0Port && port <= kPitControlPort);
 }
 
 constexpr int kOutputFailedStatus = 125;
@@ -91,7 +83,7 @@ std::unique_ptr<Machine> Machine::boot(const Profile& profile) {
   c.profile = profile;
   c.heap_top = kHeapOffset;
   c.realtime = profile.window;
-  c.wall_origin_ns = monotonic_ns();
+  c.wall_origin_ns = m->host_clock_->now_ns();
   c.root_pid = getpid();
   m->serial_ = c.next_serial++;
   m->bind();
@@ -193,6 +185,7 @@ void Machine::write8_mapped(uint32_t address, uint8_t value) {
 // Video memory accesses move the clock: once their time adds up, the access is a safe point,
 // so that a program that only draws still sees its interrupts and script events on time.
 void Machine::charge_bus(const MemoryDevice& d, uint32_t accesses) {
+  core_->device_accesses += accesses;
   bus_units_ += uint64_t(d.access_ns()) * kPitHz * accesses;
   if (bus_units_ >= kBusUnitsPerSafePoint) serve(0);
 }
@@ -278,6 +271,7 @@ uint8_t Machine::in8(uint16_t port) {
 
 void Machine::out8(uint16_t port, uint8_t value) {
   if (trace_) trace("out %04x %02x", port, value);
+  if (!is_timer_or_pic_port(port)) ++core_->device_accesses;
   bus_.out8(port, value);
   safe_point();
 }
@@ -292,6 +286,7 @@ uint16_t Machine::in16(uint16_t port) {
 
 void Machine::out16(uint16_t port, uint16_t value) {
   if (trace_) trace("out %04x %04x", port, value);
+  if (!is_timer_or_pic_port(port)) ++core_->device_accesses;
   bus_.out16(port, value);
   safe_point();
 }
@@ -318,16 +313,8 @@ void Machine::port_read(uint16_t port, uint16_t value, bool word, bool repeat) {
   // A loop that does nothing but read this port, and has just read the same value again,
   // reads it on until it changes: let that time pass at once (interrupts and other events
   // still come at their times). After a read that saw a change the loop may be over.
-  if (change != kNever && same_value && repeated_reads_ >= kRepeatedReadsBeforeSkip && change > core_->now_clocks) {
-    uint64_t target = std::min(change, next_event());
-    // In a window a sleep may wake late, past a short state such as a retrace pulse: the
-    // wait ends a little before the change, and the loop's own reads catch it.
-    if (core_->realtime && target == change) {
-      if (change - core_->now_clocks <= kRealtimeSpinClocks) return;
-      target -= kRealtimeSpinClocks;
-    }
-    wait_until(target);
-  }
+  if (change != kNever && same_value && repeated_reads_ >= kRepeatedReadsBeforeSkip && change > core_->now_clocks)
+    wait_until(std::min(change, next_event()));
 }
 
 // ---- interrupts ----
@@ -442,29 +429,65 @@ uint64_t Machine::take_bus_clocks() {
 
 void Machine::update_clock(uint64_t cost_clocks) {
   CoreState& c = *core_;
-  if (c.realtime) {
-    uint64_t wall = clocks_from_ns(uint64_t(monotonic_ns() - c.wall_origin_ns));
-    c.now_clocks = std::max(c.now_clocks + cost_clocks, wall);
-  } else {
-    c.now_clocks += cost_clocks;
-    if (c.now_clocks > limit_clocks_) {
-      std::string why = "the run went on past VPC_LIMIT (" + std::to_string(c.profile.limit_seconds) +
-                        " virtual seconds)";
-      end_machine(124, why.c_str());
-    }
+  c.now_clocks += cost_clocks;
+  if (c.now_clocks > limit_clocks_) {
+    std::string why = "the run went on past VPC_LIMIT (" + std::to_string(c.profile.limit_seconds) +
+                      " virtual seconds)";
+    end_machine(124, why.c_str());
   }
 }
 
-// In a window the clock follows the wall clock; work that costs more virtual time than it
-// takes on the host (drawing into video memory) must not let it run ahead, or drawing would
-// not take its visible time. Sleep until the wall clock has caught up, showing the screen.
-void Machine::keep_behind_wall_clock() {
+void Machine::set_host_clock(HostClock& clock) {
+  host_clock_ = &clock;
+  restart_wall_clock();
+}
+
+void Machine::restart_wall_clock() { core_->wall_origin_ns = host_clock_->now_ns() - ns_from_clocks(core_->now_clocks); }
+
+// The window runs on the headless timeline: the wall clock never sets virtual time, it only
+// says when the machine sleeps. At each point where the machine could have to wait for the
+// world (a wait's end, a due event, a new picture to show) it sleeps while it is ahead of the
+// wall clock; while it lags it runs on, and a long lag is dropped.
+void Machine::keep_pace(bool waited) {
   CoreState& c = *core_;
-  for (;;) {
-    int64_t wall_ns = monotonic_ns() - c.wall_origin_ns;
-    int64_t now_ns = ns_from_clocks(c.now_clocks);
-    if (now_ns - wall_ns <= ns_from_clocks(kRealtimeLeadClocks)) return;
-    sleep_ns(std::min<int64_t>(now_ns - wall_ns, 4000000));
+  // A retrace start that the clock has crossed, by a step or a jump (nothing happened since):
+  // the screen as it is now is the screen of that retrace. A process that has only begun to
+  // watch (or watches again after a child ran) takes the present time.
+  if (next_retrace && (!retrace_watched_ || c.now_clocks >= next_retrace_clocks_)) {
+    const uint64_t retrace = retrace_watched_ ? next_retrace_clocks_ : c.now_clocks;
+    retrace_watched_ = true;
+    next_retrace_clocks_ = std::max(next_retrace(c.now_clocks), c.now_clocks + 1);
+    if (on_retrace && on_retrace(retrace) && on_present) {
+      last_present_ns_ = host_clock_->now_ns();
+      on_present();
+    }
+  }
+  if (waited || next_event() <= c.now_clocks) sleep_until_wall_reaches(c.now_clocks);
+  else present_if_due();
+}
+
+void Machine::wait_for_wall_clock(uint64_t clocks) {
+  if (core_->realtime) sleep_until_wall_reaches(clocks);
+}
+
+void Machine::sleep_until_wall_reaches(uint64_t clocks) {
+  CoreState& c = *core_;
+  const int64_t at_ns = ns_from_clocks(clocks);
+  int64_t lag_ns = host_clock_->now_ns() - c.wall_origin_ns - at_ns;
+  if (lag_ns > kMaxLagNs) {
+    c.wall_origin_ns += lag_ns;
+    return;
+  }
+  while (lag_ns < 0) {
+    host_clock_->sleep_ns(std::min(-lag_ns, kSleepSliceNs));
+    present_if_due();
+    lag_ns = host_clock_->now_ns() - c.wall_origin_ns - at_ns;
+  }
+}
+
+void Machine::sleep_for_input() {
+  while (next_event() == kNever && !core_->ending) {
+    host_clock_->sleep_ns(kSleepSliceNs);
     present_if_due();
   }
 }
@@ -483,18 +506,17 @@ uint64_t Machine::next_event() const {
 
 void Machine::present_if_due() {
   if (!on_present || !core_->realtime) return;
-  int64_t now_ns = monotonic_ns();
+  int64_t now_ns = host_clock_->now_ns();
   if (now_ns - last_present_ns_ < 8000000) return;
   last_present_ns_ = now_ns;
   on_present();
 }
 
-void Machine::serve(uint64_t cost_clocks) {
+void Machine::serve(uint64_t cost_clocks, bool waited) {
   update_clock(cost_clocks + take_bus_clocks());
-  if (core_->realtime) keep_behind_wall_clock();
+  if (core_->realtime) keep_pace(waited);
   run_devices();
   deliver_interrupts();
-  present_if_due();
 }
 
 void Machine::safe_point(uint32_t cost_clocks) {
@@ -506,17 +528,11 @@ void Machine::wait_until(uint64_t target_clocks) {
   CoreState& c = *core_;
   if (target_clocks == kNever) {
     if (!c.realtime) end_machine(124, "the program waits and nothing is left to happen");
-    target_clocks = c.now_clocks + kRealtimeSliceClocks;
-  }
-  if (c.realtime) {
-    // Sleep in short slices so that the window stays live.
-    uint64_t until = std::min(target_clocks, c.now_clocks + kRealtimeSliceClocks);
-    int64_t until_ns = c.wall_origin_ns + ns_from_clocks(until);
-    sleep_ns(until_ns - monotonic_ns());
+    sleep_for_input();
   } else if (target_clocks > c.now_clocks) {
     c.now_clocks = std::min(target_clocks, limit_clocks_ == kNever ? kNever : limit_clocks_ + 1);
   }
-  serve(0);
+  serve(0, true);
 }
 
 void Machine::idle(IdleReason reason) {
@@ -545,9 +561,7 @@ void Machine::idle(IdleReason reason) {
   if (polls_in_a_row_ < kPollsBeforeIdle || !may_jump) {
     serve(kPollCostClocks);
   } else {
-    uint64_t target = next_event();
-    if (c.input_exhausted && !grace_over) target = std::min(target, c.input_wait_since + kInputGraceClocks);
-    wait_until(std::max(target, c.now_clocks + 1));
+    wait_until(std::max(next_event(), c.now_clocks + 1));
     last_poll_jump_clocks_ = c.now_clocks;
   }
   activity_at_last_poll_ = activity_;
@@ -597,10 +611,11 @@ int Machine::run_child(const std::string& program, const std::vector<std::string
     if (done < 0 && errno != EINTR) return -1;
     if (done == 0) {
       if (on_present) on_present();
-      sleep_ns(4000000);
+      host_clock_->sleep_ns(kChildWaitSliceNs);
     }
   }
   if (core_->ending) end_machine(core_->end_status);
+  retrace_watched_ = false;  // the child ran the machine meanwhile
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }

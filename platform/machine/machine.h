@@ -22,6 +22,7 @@
 #include "platform/machine/address.h"
 #include "platform/machine/bus.h"
 #include "platform/machine/device.h"
+#include "platform/machine/host_clock.h"
 #include "platform/machine/pic.h"
 #include "platform/machine/pit.h"
 #include "platform/machine/profile.h"
@@ -36,9 +37,9 @@ inline constexpr uint32_t kPortCostClocks = 1;
 inline constexpr uint32_t kInterruptCostClocks = 12;
 inline constexpr uint64_t clocks_from_ms(uint64_t ms) { return ms * kPitHz / 1000; }
 inline constexpr double seconds_from_clocks(uint64_t clocks) { return double(clocks) / kPitHz; }
-// In a window the machine sleeps when its clock is ahead of the wall clock by more than one
-// frame of a 60 Hz display.
-inline constexpr uint64_t kRealtimeLeadClocks = kPitHz / 60;
+// In a window, a lag behind the wall clock longer than this (a stopped process, a debugger)
+// is dropped by moving the wall clock's origin; a shorter one is caught up by running flat out.
+inline constexpr int64_t kMaxLagNs = 250000000;
 
 // Where native handlers live in the address space. Each entry point is 4 bytes of ROM
 // holding IRET, so a program that looks at a vector sees an ordinary far address.
@@ -74,8 +75,11 @@ struct CoreState {
   Profile profile;
   uint64_t now_clocks = 0;
   bool interrupts_enabled = true;
-  bool realtime = false;           // the clock follows the wall clock (window)
-  int64_t wall_origin_ns = 0;      // monotonic time at clock 0 in realtime mode
+  bool realtime = false;           // a window: the machine keeps pace with the wall clock
+  int64_t wall_origin_ns = 0;      // host clock at virtual clock 0 (realtime)
+  // Accesses to device memory and writes to ports other than the timer's and the interrupt
+  // controller's: the presenter takes an unchanged count as an unchanged picture.
+  uint64_t device_accesses = 0;
   PicRegs pic;
   PitRegs pit;
   uint32_t next_serial = 1;
@@ -226,6 +230,12 @@ class Machine {
   void delay_ms(uint32_t ms);
   // Input sources call this when something arrived (a key, a mouse move).
   void input_arrived() { core_->input_waiting = false; }
+  // The host clock a window run keeps pace with (the system's unless a test sets its own);
+  // setting it starts the wall clock at the present virtual time.
+  void set_host_clock(HostClock& clock);
+  HostClock& host_clock() { return *host_clock_; }
+  // Makes the present virtual time the wall clock's present (a window that has just opened).
+  void restart_wall_clock();
 
   // ---- processes ----
   // Runs a host program as a child process on this machine and waits for it; returns its
@@ -245,7 +255,16 @@ class Machine {
   void output_failed(const std::string& message);
 
   // Hooks of the host layer.
-  std::function<void()> on_present;   // called often in a window, to show the screen
+  std::function<void()> on_present;   // called often in a window: host events, the screen
+  // The start of the displayed card's next vertical retrace after a clock (set by the
+  // display), and what a window does there: take a snapshot of the screen for that retrace,
+  // true when it is new (then the window's process shows it at once). The snapshot is no
+  // machine event: it is taken as virtual time crosses the retrace start; a new one is
+  // published once the wall clock has reached that time (wait_for_wall_clock).
+  std::function<uint64_t(uint64_t after_clocks)> next_retrace;
+  std::function<bool(uint64_t retrace_clocks)> on_retrace;
+  // Realtime: sleep until the wall clock reaches `clocks` (headless: nothing).
+  void wait_for_wall_clock(uint64_t clocks);
   // Called once as the machine ends, in the process that ends it, whatever ends it, before
   // anything is closed (the script's end actions).
   std::function<void()> on_ending;
@@ -305,13 +324,19 @@ class Machine {
   void dispatch(FarPtr target, Regs& regs);
   void deliver_interrupts();
   void update_clock(uint64_t cost_clocks);
-  void keep_behind_wall_clock();
+  // Realtime: at a wait's end, a due event or a retrace start, sleep until the wall clock
+  // reaches the virtual time (or drop a long lag); take the snapshot at a retrace start.
+  void keep_pace(bool waited);
+  void sleep_until_wall_reaches(uint64_t clocks);
+  // Realtime, nothing left to wait for: sleep until the window gives input.
+  void sleep_for_input();
   void run_devices();
   uint64_t next_event() const;
   void present_if_due();
-  // Move the clock on by `cost_clocks` and the bus time gathered since, bring devices up to
-  // it, deliver interrupts, present.
-  void serve(uint64_t cost_clocks);
+  // Move the clock on by `cost_clocks` and the bus time gathered since, keep pace with the
+  // wall clock (a window; `waited`: a wait has just ended), bring devices up to the clock and
+  // deliver interrupts.
+  void serve(uint64_t cost_clocks, bool waited = false);
   void wait_until(uint64_t target_clocks);
   // A read of `port` has been served: trace it, and fast-forward a loop that only polls a
   // port whose value follows the clock.
@@ -358,6 +383,9 @@ class Machine {
   } trace_run_;
   int64_t last_present_ns_ = 0;
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> process_objects_;
+  HostClock* host_clock_ = &system_host_clock();
+  uint64_t next_retrace_clocks_ = 0;            // the next snapshot (realtime)
+  bool retrace_watched_ = false;                // next_retrace_clocks_ is this process's own
   std::vector<std::shared_ptr<void>> kept_;     // last: freed first, before what they use
 };
 

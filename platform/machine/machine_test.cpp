@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/machine/cpu.h"
@@ -303,22 +303,91 @@ TEST(Memory, DeviceAccessesCostBusTime) {
   EXPECT_GE(m->now() - before, clocks_from_ms(100) - kPitHz / 10000);
 }
 
-// In a window the clock follows the wall clock: drawing that costs 100 ms of bus time takes
-// (nearly) that long on the host too, however fast the host is.
-TEST(Memory, InAWindowDrawingTakesItsBusTimeOnTheWallClock) {
+// A host clock of the test's own: time moves only when the machine sleeps or the test says.
+class FakeHostClock : public HostClock {
+ public:
+  int64_t now = 5000000000;
+  int64_t slept_ns = 0;
+  int64_t now_ns() override { return now; }
+  void sleep_ns(int64_t ns) override {
+    if (ns <= 0) return;
+    now += ns;
+    slept_ns += ns;
+  }
+};
+
+// A machine whose clock keeps pace with `clock`, as in a window (no window is opened here).
+std::unique_ptr<Machine> window_machine(HostClock& clock) {
   Profile profile;
-  profile.window = true;  // the clock of a window; no window is opened here
+  profile.window = true;
   auto m = Machine::boot(profile);
+  m->set_host_clock(clock);
+  return m;
+}
+
+// A program that draws (100 us of bus time) and waits for a 100 Hz timer, 60 times; the
+// host stalls for `stall_ns` in the tenth tick. Gives the virtual time of every tick.
+struct TickRun {
+  std::vector<uint64_t> tick_clocks;
+  std::vector<int64_t> slept_before_tick;  // the host clock's sleep so far, at each tick
+};
+
+TickRun run_ticks(Machine& m, FakeHostClock* clock, int64_t stall_ns) {
+  TickRun run;
   CountingMemory video;
-  m->map_memory(0xA0000, 0xA0FFF, &video);
-  auto start = std::chrono::steady_clock::now();
-  uint64_t clock_start = m->now();
-  const std::vector<uint8_t> row(1000, 3);
-  for (int i = 0; i < 100; ++i) m->write_span(0xA0000, row.data(), 1000);
-  m->safe_point(0);
-  double wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(m->now() - clock_start, clocks_from_ms(100));
-  EXPECT_GE(wall_ms, 100.0 - 1000.0 / 60 - 1);  // at most a frame ahead
+  m.map_memory(0xA0000, 0xA0FFF, &video);
+  m.set_vector(8, m.register_handler([&](Regs&) {
+    run.tick_clocks.push_back(m.now());
+    if (clock) {
+      run.slept_before_tick.push_back(clock->slept_ns);
+      if (run.tick_clocks.size() == 10) clock->now += stall_ns;
+    }
+    out8(kPicCommandPort, kPicEoi);
+  }));
+  out8(kPitControlPort, 0x34);
+  out8(kPitChannel0Port, uint8_t(11932 & 0xFF));
+  out8(kPitChannel0Port, uint8_t(11932 >> 8));
+  const std::vector<uint8_t> row(100, 1);
+  while (run.tick_clocks.size() < 60) {
+    m.write_span(0xA0000, row.data(), uint32_t(row.size()));
+    m.idle();
+  }
+  return run;
+}
+
+// The window runs on the headless timeline: host stalls move no virtual time. The machine
+// catches up without sleeping, then sleeps again; a stall past a quarter of a second moves
+// the wall clock's origin instead, so the machine sleeps again at once.
+TEST(Time, InAWindowHostStallsMoveNoVirtualTime) {
+  auto headless = headless_machine();
+  const std::vector<uint64_t> expected = run_ticks(*headless, nullptr, 0).tick_clocks;
+  headless.reset();
+  constexpr int64_t kTickNs = 10000000;
+  struct Case {
+    int64_t stall_ns;
+    size_t ticks_without_sleep;  // after the stall (a dropped lag: the tick that drops it)
+    bool origin_moves;
+  };
+  for (Case c : {Case{3000000, 0, false}, Case{200000000, 19, false}, Case{1000000000, 1, true}}) {
+    SCOPED_TRACE("stall of " + std::to_string(c.stall_ns / 1000000) + " ms");
+    FakeHostClock clock;
+    auto m = window_machine(clock);
+    const int64_t wall_start = clock.now, origin_start = m->core().wall_origin_ns;
+    TickRun run = run_ticks(*m, &clock, c.stall_ns);
+    EXPECT_EQ(run.tick_clocks, expected);
+    // Tick 10 (index 9) stalls; from tick 11 on, the machine sleeps once it has caught up.
+    size_t without_sleep = 0;
+    for (size_t i = 10; i < run.slept_before_tick.size() && run.slept_before_tick[i] == run.slept_before_tick[i - 1]; ++i)
+      ++without_sleep;
+    EXPECT_EQ(without_sleep, c.ticks_without_sleep);
+    EXPECT_GT(run.slept_before_tick.back(), run.slept_before_tick[10 + c.ticks_without_sleep]);
+    // The wall clock ends where the virtual clock does, but for a dropped lag.
+    const int64_t virtual_ns = int64_t(seconds_from_clocks(m->now()) * 1e9);
+    const int64_t moved_ns = m->core().wall_origin_ns - origin_start;
+    EXPECT_NEAR(double(clock.now - wall_start - moved_ns), double(virtual_ns), 1e5);
+    if (c.origin_moves) EXPECT_NEAR(double(moved_ns), double(c.stall_ns - kTickNs), 1e5);
+    else EXPECT_EQ(moved_ns, 0);
+  }
 }
 
 // A status port that changes every 1000 clocks from clock 0: bit 0 is the half-period.
@@ -376,26 +445,29 @@ class PulseStatus : public PortDevice {
   const Machine& m_;
 };
 
-// In a window a poll loop still sees every short pulse: a sleep that wakes late must not
-// carry the clock past it.
-TEST(Ports, InAWindowAPollLoopCatchesEveryShortPulse) {
-  Profile profile;
-  profile.window = true;
-  auto m = Machine::boot(profile);
-  PulseStatus status(*m);
-  m->bus().attach(0x300, 0x300, &status);
-  out8(kPitControlPort, 0x30);
-  const uint64_t start = m->now();
-  int pulses = 0;
-  while (m->now() - start < 200 * 2000) {
-    while (in8(0x300) & 1) {
+// A poll loop of a short pulse jumps in a window exactly as headless: it sees every pulse at
+// the same virtual times, and the machine sleeps until the wall clock reaches them.
+TEST(Ports, InAWindowAPollLoopRunsAsHeadless) {
+  auto run = [](Machine& m, std::vector<uint64_t>& pulse_clocks) {
+    PulseStatus status(m);
+    m.bus().attach(0x300, 0x300, &status);
+    out8(kPitControlPort, 0x30);
+    while (pulse_clocks.size() < 200) {
+      while (in8(0x300) & 1) {
+      }
+      while (!(in8(0x300) & 1)) {
+      }
+      pulse_clocks.push_back(m.now());
     }
-    while (!(in8(0x300) & 1)) {
-    }
-    ++pulses;
-  }
-  // A busy host may lose a few to its scheduler; sleeping up to the change loses nearly all.
-  EXPECT_GE(pulses, 150);
+  };
+  std::vector<uint64_t> headless_pulses, window_pulses;
+  run(*headless_machine(), headless_pulses);
+  FakeHostClock clock;
+  const int64_t wall_start = clock.now;
+  auto m = window_machine(clock);
+  run(*m, window_pulses);
+  EXPECT_EQ(window_pulses, headless_pulses);
+  EXPECT_NEAR(double(clock.now - wall_start), seconds_from_clocks(m->now()) * 1e9, 1e5);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ struct MouseCursor {
   int screen_height = 200;
   int cell_width = 8;        // driver units per text cell (text modes)
   int cell_height = 8;
+  bool operator==(const MouseCursor&) const = default;
 };
 // False when there is no mouse driver.
 bool mouse_cursor(Machine& m, MouseCursor& cursor);

@@ -29,6 +29,17 @@ bool render_display(Machine& m, Frame& frame) {
   return render_ega_vga(chips, ram, frame_number(m), frame);
 }
 
+uint64_t display_frame_number(Machine& m) { return frame_number(m); }
+
+uint64_t next_retrace_start(Machine& m, uint64_t after_clocks) {
+  RefreshTiming t = refresh_timing(m);
+  if (!(t.frame_clocks > 0)) return kNever;
+  double start = std::floor(double(after_clocks) / t.frame_clocks) * t.frame_clocks + t.retrace_start_clocks;
+  auto at = uint64_t(std::ceil(start));
+  if (at <= after_clocks) at = uint64_t(std::ceil(start + t.frame_clocks));
+  return at > after_clocks ? at : after_clocks + 1;
+}
+
 bool read_text_screen(Machine& m, TextScreen& screen) {
   DisplayCard card = displayed_card(m);
   if (card == DisplayCard::none) return false;

@@ -28,5 +28,10 @@ struct TextScreen {
 bool render_display(Machine& m, Frame& frame);
 // False when the adapter is not in a text mode.
 bool read_text_screen(Machine& m, TextScreen& screen);
+// The frame the beam draws now (the blink of characters and cursor follows it).
+uint64_t display_frame_number(Machine& m);
+// The first clock after `after_clocks` at which the displayed card's vertical retrace
+// starts; kNever without a display.
+uint64_t next_retrace_start(Machine& m, uint64_t after_clocks);
 
 }  // namespace pc

@@ -80,30 +80,34 @@ uint8_t ega_switch_setting(const Machine& m) {
   }
 }
 
-double refresh_period_clocks(Machine& m) {
+RefreshTiming refresh_timing(Machine& m) {
   DisplayCard card = displayed_card(m);
   VideoRam& ram = video_ram_of(m, card);
+  auto of_6845 = [](const Timing6845& t) { return RefreshTiming{t.frame_clocks, t.sync_line * t.line_clocks}; };
   switch (card) {
-    case DisplayCard::none: return 0;
+    case DisplayCard::none: return {};
     case DisplayCard::pcjr:
     case DisplayCard::tandy: {
       PcjrRegs& r = m.record<PcjrRegs>(kPcjrRecord);
       PcjrAdapter a(m, r, ram, card == DisplayCard::tandy);
-      return timing_6845(Crtc6845(r.crtc), a.char_clock_hz()).frame_clocks;
+      return of_6845(timing_6845(Crtc6845(r.crtc), a.char_clock_hz()));
     }
     default: break;
   }
   if (is_cga_family(card)) {
     CgaRegs& r = m.record<CgaRegs>(kCgaRecord);
-    return timing_6845(Crtc6845(r.crtc), cga_char_clock_hz(r.mode_control)).frame_clocks;
+    return of_6845(timing_6845(Crtc6845(r.crtc), cga_char_clock_hz(r.mode_control)));
   }
   if (is_mono_family(card)) {
     MonoRegs& r = m.record<MonoRegs>(kMonoRecord);
     MonoAdapter a(m, r, ram, card);
-    return timing_6845(Crtc6845(r.crtc), a.char_clock_hz()).frame_clocks;
+    return of_6845(timing_6845(Crtc6845(r.crtc), a.char_clock_hz()));
   }
-  return vga_timing(EgaVgaChips(m.record<EgaVgaState>(kEgaVgaRecord), card)).frame_clocks;
+  VgaTiming t = vga_timing(EgaVgaChips(m.record<EgaVgaState>(kEgaVgaRecord), card));
+  return {t.frame_clocks, t.retrace_start * t.line_clocks};
 }
+
+double refresh_period_clocks(Machine& m) { return refresh_timing(m).frame_clocks; }
 
 void install_display_hardware(Machine& m) {
   const Profile& p = m.profile();

@@ -68,5 +68,11 @@ bool is_mono_family(DisplayCard card);          // MDA, Hercules, InColor
 // Vertical refresh of the current register settings, in PIT clocks per frame (for tests and
 // the presenter; the status registers follow the same timing).
 double refresh_period_clocks(Machine& m);
+// The same with where in each frame the vertical retrace starts (frames start at clock 0).
+struct RefreshTiming {
+  double frame_clocks = 0;          // 0: no display
+  double retrace_start_clocks = 0;  // from the frame's start
+};
+RefreshTiming refresh_timing(Machine& m);
 
 }  // namespace pc

@@ -13,6 +13,9 @@
 //   polls    the same loop without reading the clock: ends only on a key
 //   palette  mode 13h, waits for the start of a vertical retrace at port 3DAh, loads the 256
 //            DAC registers, then waits for a key
+//   pointer  mode 13h with the mouse cursor (the driver not reset); prints where the mouse is
+//            and, for two seconds (36 ticks), every change of its position and every motion
+//            count ("ready at X Y", "moved x X y Y", "mickeys H V")
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +147,23 @@ int palette_mode() {
   return 0;
 }
 
+int pointer_mode() {
+  draw_quarters();
+  call(0x33, 0x0001);  // no reset: what the driver was given since the machine started stays
+  Regs at = call(0x33, 0x0003);
+  say("ready at %d %d\n", at.cx, at.dx);
+  const uint16_t start = ticks();
+  while (uint16_t(ticks() - start) < 36) {
+    Regs now = call(0x33, 0x0003);
+    if (now.cx != at.cx || now.dx != at.dx) say("moved x %d y %d\n", now.cx, now.dx);
+    at = now;
+    Regs mickeys = call(0x33, 0x000B);
+    if (mickeys.cx || mickeys.dx) say("mickeys %d %d\n", int16_t(mickeys.cx), int16_t(mickeys.dx));
+  }
+  say("done\n");
+  return 0;
+}
+
 int busy_mode() {
   for (;;) pc::in8(0x3DA);
 }
@@ -166,6 +186,7 @@ int run() {
   if (mode && std::strcmp(mode, "polls") == 0) return deadline_mode(false);
   if (mode && std::strcmp(mode, "palette") == 0) return palette_mode();
   if (mode && std::strcmp(mode, "busy") == 0) return busy_mode();
+  if (mode && std::strcmp(mode, "pointer") == 0) return pointer_mode();
   return click_mode();
 }
 
