@@ -133,13 +133,18 @@ void clear_memory(Machine& m, const ModeInfo& info) {
   switch (info.layout) {
     case Layout::text: {
       uint32_t words = f == Family::mono ? 0x800 : f == Family::cga ? 0x2000 : 0x4000;
-      for (uint32_t i = 0; i < words; ++i) m.write16(base + i * 2, kBlankCell);
+      std::vector<uint8_t> blank(words * 2);
+      for (uint32_t i = 0; i < words; ++i) {
+        blank[i * 2] = uint8_t(kBlankCell);
+        blank[i * 2 + 1] = uint8_t(kBlankCell >> 8);
+      }
+      m.write_span(base, blank.data(), words * 2, SpanTiming::as_bytes);
       break;
     }
     case Layout::cga4:
     case Layout::cga2:
     case Layout::cga16:
-      for (uint32_t i = 0; i < info.banks * kCgaBankBytes; ++i) m.write8(base + i, 0);
+      m.fill_span(base, 0, info.banks * kCgaBankBytes, SpanTiming::as_bytes);
       break;
     case Layout::planar:
     case Layout::linear256:
@@ -151,7 +156,7 @@ void clear_memory(Machine& m, const ModeInfo& info) {
                            : (bytes + kBankBytes - 1) / kBankBytes;
       for (uint32_t bank = 0; bank < banks; ++bank) {
         if (banks > 1) select_svga_bank(m, uint8_t(bank));
-        for (uint32_t i = 0; i < kBankBytes; ++i) m.write8(base + i, 0);
+        m.fill_span(base, 0, kBankBytes, SpanTiming::as_bytes);
       }
       if (banks > 1) select_svga_bank(m, 0);
       break;

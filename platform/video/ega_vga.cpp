@@ -259,6 +259,7 @@ uint8_t EgaVgaAdapter::read8(uint32_t address) {
   return c_.gc.read_result(c_.gc.read_map());
 }
 
+// One CPU write, plane by plane: the reference that the span path is tested against.
 void EgaVgaAdapter::write8(uint32_t address, uint8_t value) {
   int32_t w = window_offset(address);
   if (w < 0) return;
@@ -283,43 +284,75 @@ void EgaVgaAdapter::write8(uint32_t address, uint8_t value) {
     if (enabled >> p & 1) ram[offset * 4 + p] = planes[p];
 }
 
-int32_t EgaVgaAdapter::fast_span_offset(uint32_t address, uint32_t count) const {
-  const uint8_t* gc = s_.gc.reg;
-  bool plain = (gc[kGcMode] & 3) == 0 && gc[kGcDataRotate] == 0 && (gc[kGcEnableSetReset] & 0x0F) == 0 &&
-               gc[kGcBitMask] == 0xFF && c_.seq.map_mask() == 0x0F;
-  bool linear = (c_.vga && c_.seq.chain4()) || !c_.seq.odd_even();
-  if (!plain || !linear || count == 0) return -1;
+int32_t EgaVgaAdapter::span_offset(uint32_t address, uint32_t count) const {
+  if (count == 0) return -1;
   int32_t first = window_offset(address);
   int32_t last = window_offset(address + count - 1);
   if (first < 0 || last < 0 || uint32_t(last - first) != count - 1) return -1;
   return first;
 }
 
-// The fast path: chain-4 bytes go to consecutive linear memory; planar bytes go to all four
-// planes at consecutive plane offsets. Both wrap where the memory or the plane does. The
-// bytes are `data`, or `value` repeated when there is no data.
-void EgaVgaAdapter::store_span(uint32_t first, const uint8_t* data, uint8_t value, uint32_t count) {
-  uint8_t* ram = ram_.bytes;
-  if (c_.vga && c_.seq.chain4())
-    return store_wrapped(ram, c_.plane_bytes * 4 - 1, c_.svga.write_base() + first, data, value, count);
-  const uint32_t mask = c_.plane_bytes - 1;
+// CPU writes at consecutive window offsets from `first`: the graphics controller makes the
+// plane bytes of each (the latches stay as they are), the sequencer's map mask and memory
+// mode say which planes take them and where. Chain-4 addresses one byte of linear memory,
+// odd/even a plane of the pair at the even offset, planar the planes of the map mask at one
+// offset; each wraps where the memory or the plane does. The bytes are `data`, or `value`
+// repeated when there is no data. The plain write to every plane is a copy or a fill.
+void EgaVgaAdapter::store_writes(uint32_t first, const uint8_t* data, uint8_t value, uint32_t count) {
+  const PlaneWriter write = c_.gc.plane_writer();
+  const bool every_plane = write.plain() && c_.seq.map_mask() == 0x0F;
+  const uint8_t map_mask = c_.seq.map_mask();
+  const uint32_t plane_bytes = c_.plane_bytes;
+  uint8_t* const ram = ram_.bytes;
+  auto byte = [data, value](uint32_t i) { return data ? data[i] : value; };
+  auto put = [ram](uint32_t offset, uint32_t planes, uint32_t bytes) {
+    uint32_t word = 0;
+    std::memcpy(&word, ram + offset * 4, sizeof word);
+    word = (word & ~planes) | (bytes & planes);
+    std::memcpy(ram + offset * 4, &word, sizeof word);
+  };
+  if (c_.vga && c_.seq.chain4()) {
+    const uint32_t mask = plane_bytes * 4 - 1;
+    const uint32_t start = c_.svga.write_base() + first;
+    if (every_plane) return store_wrapped(ram, mask, start, data, value, count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t linear = (start + i) & mask;
+      const uint32_t plane = linear & 3;
+      if (map_mask >> plane & 1) ram[linear] = uint8_t(write(byte(i)) >> plane * 8);
+    }
+    return;
+  }
+  if (c_.seq.odd_even()) {
+    const uint32_t pair_planes[2] = {plane_lanes(map_mask & 0x05), plane_lanes(map_mask & 0x0A)};
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t a = first + i;
+      put(odd_even_plane_offset(a, plane_bytes), pair_planes[a & 1], write(byte(i)));
+    }
+    return;
+  }
+  const uint32_t mask = plane_bytes - 1;
+  const uint32_t planes = plane_lanes(map_mask);
   uint32_t offset = (c_.svga.write_base() + first) & mask;
   for (uint32_t i = 0; i < count; ++i, offset = (offset + 1) & mask) {
-    uint32_t four = uint32_t(data ? data[i] : value) * 0x01010101u;
-    std::memcpy(&ram[offset * 4], &four, sizeof four);
+    if (every_plane) {
+      const uint32_t four = uint32_t(byte(i)) * kEveryPlane;
+      std::memcpy(&ram[offset * 4], &four, sizeof four);
+    } else {
+      put(offset, planes, write(byte(i)));
+    }
   }
 }
 
 void EgaVgaAdapter::write_span(uint32_t address, const uint8_t* data, uint32_t count) {
-  int32_t first = fast_span_offset(address, count);
+  int32_t first = span_offset(address, count);
   if (first < 0) return MemoryDevice::write_span(address, data, count);
-  store_span(uint32_t(first), data, 0, count);
+  store_writes(uint32_t(first), data, 0, count);
 }
 
 void EgaVgaAdapter::fill_span(uint32_t address, uint8_t value, uint32_t count) {
-  int32_t first = fast_span_offset(address, count);
+  int32_t first = span_offset(address, count);
   if (first < 0) return MemoryDevice::fill_span(address, value, count);
-  store_span(uint32_t(first), nullptr, value, count);
+  store_writes(uint32_t(first), nullptr, value, count);
 }
 
 }  // namespace pc
