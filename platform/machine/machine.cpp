@@ -198,12 +198,6 @@ void Machine::charge_bus(const MemoryDevice& d, uint32_t accesses) {
   if (bus_units_ >= kBusUnitsPerSafePoint) serve(0);
 }
 
-uint8_t* Machine::ram_view(uint32_t address, uint32_t count) {
-  const uint64_t end = uint64_t(address) + count;
-  if (end > ram_bytes_) return nullptr;
-  return memory_ + address;
-}
-
 uint32_t Machine::same_owner_bytes(uint32_t address, uint32_t count) const {
   uint32_t page = address >> 12;
   uint32_t end = (page + 1) << 12;

@@ -176,7 +176,9 @@ class Machine {
   // the whole span is conventional memory (no device, no ROM, no wrap at 1 MB), else null.
   // Hot loops work through it instead of a call per byte; the pointer stays valid for the
   // life of this process.
-  uint8_t* ram_view(uint32_t address, uint32_t count);
+  uint8_t* ram_view(uint32_t address, uint32_t count) {
+    return uint64_t(address) + count > ram_bytes_ ? nullptr : memory_ + address;
+  }
   uint8_t* ram_view(uint16_t segment, uint16_t offset, uint32_t count) {
     return ram_view(linear(segment, offset), count);
   }

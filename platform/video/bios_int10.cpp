@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -404,11 +405,12 @@ void load_text_font(Machine& m, const uint8_t* glyphs, uint8_t height, uint16_t 
   uint32_t block_offset = family(m) == Family::ega ? uint32_t(block & 3) * 0x4000
                                                    : uint32_t(block & 3) * 0x4000 + uint32_t((block >> 2) & 1) * 0x2000;
   uint32_t base = linear(0xA000, 0) + block_offset;
-  for (uint32_t c = 0; c < count && first + c < 256; ++c) {
-    uint32_t slot = base + (first + c) * kFontGlyphBytes;
-    for (uint32_t row = 0; row < kFontGlyphBytes; ++row)
-      m.write8(slot + row, row < height ? glyphs[c * height + row] : 0);
-  }
+  const uint32_t glyphs_loaded = std::min<uint32_t>(count, first < 256 ? 256 - first : 0);
+  std::vector<uint8_t> slots(glyphs_loaded * kFontGlyphBytes, 0);
+  for (uint32_t c = 0; c < glyphs_loaded; ++c)
+    for (uint32_t row = 0; row < kFontGlyphBytes && row < height; ++row)
+      slots[c * kFontGlyphBytes + row] = glyphs[c * height + row];
+  m.write_span(base + first * kFontGlyphBytes, slots.data(), uint32_t(slots.size()), SpanTiming::as_bytes);
   // Back to the text layout: planes 0 and 1, odd/even, at B800h (B000h in mode 7).
   seq_write(m, kSeqMapMask, 0x03);
   seq_write(m, kSeqMemoryMode, have_mode && info.layout == Layout::text ? info.vga.seq[3] : 0x03);

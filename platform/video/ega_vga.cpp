@@ -118,8 +118,9 @@ uint8_t EgaVgaAdapter::input_status_1() {
   return status_at(m_.now());
 }
 
-uint8_t EgaVgaAdapter::status_at(uint64_t clocks) const {
-  VgaTiming t = vga_timing(c_);
+uint8_t EgaVgaAdapter::status_at(uint64_t clocks) const { return status_at(vga_timing(c_), clocks); }
+
+uint8_t EgaVgaAdapter::status_at(const VgaTiming& t, uint64_t clocks) {
   double in_frame = std::fmod(double(clocks), t.frame_clocks);
   auto line = uint32_t(in_frame / t.line_clocks);
   double in_line = in_frame - line * t.line_clocks;
@@ -133,9 +134,9 @@ uint8_t EgaVgaAdapter::status_at(uint64_t clocks) const {
 uint64_t EgaVgaAdapter::next_change_clocks(uint16_t port) const {
   if ((port != kColourStatusPort && port != kMonoStatusPort) || !crtc_port(port, kColourStatusPort, kMonoStatusPort))
     return kNever;
-  VgaTiming t = vga_timing(c_);
+  const VgaTiming t = vga_timing(c_);
   return next_status_change(t.line_clocks, t.display_fraction, t.lines, m_.now(),
-                            [this](uint64_t at) { return status_at(at); });
+                            [&t](uint64_t at) { return status_at(t, at); });
 }
 
 uint8_t EgaVgaAdapter::in8(uint16_t port) {
@@ -322,11 +323,13 @@ void EgaVgaAdapter::store_writes(uint32_t first, const uint8_t* data, uint8_t va
     }
     return;
   }
+  const bool plain = write.plain();
+  auto planes_of = [&](uint32_t i) { return plain ? uint32_t(byte(i)) * kEveryPlane : write(byte(i)); };
   if (c_.seq.odd_even()) {
     const uint32_t pair_planes[2] = {plane_lanes(map_mask & 0x05), plane_lanes(map_mask & 0x0A)};
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t a = first + i;
-      put(odd_even_plane_offset(a, plane_bytes), pair_planes[a & 1], write(byte(i)));
+      put(odd_even_plane_offset(a, plane_bytes), pair_planes[a & 1], planes_of(i));
     }
     return;
   }
@@ -338,7 +341,7 @@ void EgaVgaAdapter::store_writes(uint32_t first, const uint8_t* data, uint8_t va
       const uint32_t four = uint32_t(byte(i)) * kEveryPlane;
       std::memcpy(&ram[offset * 4], &four, sizeof four);
     } else {
-      put(offset, planes, write(byte(i)));
+      put(offset, planes, planes_of(i));
     }
   }
 }

@@ -108,6 +108,7 @@ class EgaVgaAdapter : public PortDevice, public MemoryDevice {
   void store_writes(uint32_t first, const uint8_t* data, uint8_t value, uint32_t count);
   uint8_t input_status_1();
   uint8_t status_at(uint64_t clocks) const;
+  static uint8_t status_at(const VgaTiming& t, uint64_t clocks);
   uint8_t input_status_0() const;
   bool crtc_port(uint16_t port, uint16_t colour, uint16_t mono) const;
 
