@@ -164,8 +164,7 @@ void* Machine::record_bytes(const char* name, uint32_t size, uint32_t align, boo
     r.size = size;
     c.heap_top = offset + size;
     created = true;
-    bytes = base_ + offset;
-    std::memset(bytes, 0, size);
+    bytes = base_ + offset;  // zero: the mapping starts zero and its heap never gives bytes back
   }
   known_records_[known_slot(name)] = {name, bytes, size};
   return bytes;

@@ -131,7 +131,9 @@ class Machine {
     if (void* known = known_record(name, sizeof(T))) return *static_cast<T*>(known);
     bool created = false;
     void* p = record_bytes(name, sizeof(T), alignof(T), created);
-    return created ? *new (p) T{} : *static_cast<T*>(p);
+    // A new record's bytes are zero, which is all a record without member initialisers holds.
+    constexpr bool zero_is_new = std::is_trivially_default_constructible_v<T>;
+    return created && !zero_is_new ? *new (p) T{} : *static_cast<T*>(p);
   }
 
   // ---- memory ----

@@ -1,5 +1,6 @@
 #include "platform/video/ega_vga.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -336,10 +337,13 @@ void EgaVgaAdapter::store_writes(uint32_t first, const uint8_t* data, uint8_t va
   const uint32_t mask = plane_bytes - 1;
   const uint32_t planes = plane_lanes(map_mask);
   uint32_t offset = (c_.svga.write_base() + first) & mask;
+  const int one_plane = std::popcount(map_mask) == 1 ? std::countr_zero(map_mask) : -1;
   for (uint32_t i = 0; i < count; ++i, offset = (offset + 1) & mask) {
     if (every_plane) {
       const uint32_t four = uint32_t(byte(i)) * kEveryPlane;
       std::memcpy(&ram[offset * 4], &four, sizeof four);
+    } else if (plain && one_plane >= 0) {
+      ram[offset * 4 + uint32_t(one_plane)] = byte(i);  // one plane of the map mask
     } else {
       put(offset, planes, planes_of(i));
     }
