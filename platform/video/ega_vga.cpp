@@ -119,7 +119,35 @@ uint8_t EgaVgaAdapter::input_status_1() {
   return status_at(m_.now());
 }
 
-uint8_t EgaVgaAdapter::status_at(uint64_t clocks) const { return status_at(vga_timing(c_), clocks); }
+uint8_t EgaVgaAdapter::status_at(uint64_t clocks) const { return status_at(timing(), clocks); }
+
+
+// A poll reads the status and then asks when it next changes, both at the same clock: the
+// status at that clock is kept for the second question.
+uint8_t EgaVgaAdapter::status_at(const TimingCache& t, uint64_t clocks) {
+  if (!t.status_known || t.status_clocks != clocks) {
+    t.status = status_at(t.timing, clocks);
+    t.status_clocks = clocks;
+    t.status_known = true;
+  }
+  return t.status;
+}
+
+// The timing follows from the clock select, the sequencer's clocking mode and the CRT
+// controller alone; it is worked out again when one of them has changed.
+const EgaVgaAdapter::TimingCache& EgaVgaAdapter::timing() const {
+  TimingCache& t = timing_cache_;
+  if (!t.valid || t.misc != s_.misc.value || t.clocking != s_.seq.reg[kSeqClocking] ||
+      std::memcmp(t.crtc, s_.crtc.reg, sizeof t.crtc) != 0) {
+    t.timing = vga_timing(c_);
+    t.valid = true;
+    t.status_known = false;
+    t.misc = s_.misc.value;
+    t.clocking = s_.seq.reg[kSeqClocking];
+    std::memcpy(t.crtc, s_.crtc.reg, sizeof t.crtc);
+  }
+  return t;
+}
 
 uint8_t EgaVgaAdapter::status_at(const VgaTiming& t, uint64_t clocks) {
   double in_frame = std::fmod(double(clocks), t.frame_clocks);
@@ -135,8 +163,8 @@ uint8_t EgaVgaAdapter::status_at(const VgaTiming& t, uint64_t clocks) {
 uint64_t EgaVgaAdapter::next_change_clocks(uint16_t port) const {
   if ((port != kColourStatusPort && port != kMonoStatusPort) || !crtc_port(port, kColourStatusPort, kMonoStatusPort))
     return kNever;
-  const VgaTiming t = vga_timing(c_);
-  return next_status_change(t.line_clocks, t.display_fraction, t.lines, m_.now(),
+  const TimingCache& t = timing();
+  return next_status_change(t.timing.line_clocks, t.timing.display_fraction, t.timing.lines, m_.now(),
                             [&t](uint64_t at) { return status_at(t, at); });
 }
 
@@ -302,52 +330,57 @@ int32_t EgaVgaAdapter::span_offset(uint32_t address, uint32_t count) const {
 // repeated when there is no data. The plain write to every plane is a copy or a fill.
 void EgaVgaAdapter::store_writes(uint32_t first, const uint8_t* data, uint8_t value, uint32_t count) {
   const PlaneWriter write = c_.gc.plane_writer();
-  const bool every_plane = write.plain() && c_.seq.map_mask() == 0x0F;
   const uint8_t map_mask = c_.seq.map_mask();
+  const bool plain = write.plain();
+  const bool every_plane = plain && map_mask == 0x0F;
   const uint32_t plane_bytes = c_.plane_bytes;
   uint8_t* const ram = ram_.bytes;
-  auto byte = [data, value](uint32_t i) { return data ? data[i] : value; };
+  if (c_.vga && c_.seq.chain4() && every_plane)
+    return store_wrapped(ram, plane_bytes * 4 - 1, c_.svga.write_base() + first, data, value, count);
   auto put = [ram](uint32_t offset, uint32_t planes, uint32_t bytes) {
     uint32_t word = 0;
     std::memcpy(&word, ram + offset * 4, sizeof word);
     word = (word & ~planes) | (bytes & planes);
     std::memcpy(ram + offset * 4, &word, sizeof word);
   };
-  if (c_.vga && c_.seq.chain4()) {
-    const uint32_t mask = plane_bytes * 4 - 1;
-    const uint32_t start = c_.svga.write_base() + first;
-    if (every_plane) return store_wrapped(ram, mask, start, data, value, count);
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t linear = (start + i) & mask;
-      const uint32_t plane = linear & 3;
-      if (map_mask >> plane & 1) ram[linear] = uint8_t(write(byte(i)) >> plane * 8);
+  // The loops, once for the bytes of `data` and once for `value` repeated.
+  auto store = [&](auto byte) {
+    auto planes_of = [&](uint32_t i) { return plain ? uint32_t(byte(i)) * kEveryPlane : write(byte(i)); };
+    if (c_.vga && c_.seq.chain4()) {
+      const uint32_t mask = plane_bytes * 4 - 1;
+      const uint32_t start = c_.svga.write_base() + first;
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t linear = (start + i) & mask;
+        const uint32_t plane = linear & 3;
+        if (map_mask >> plane & 1) ram[linear] = uint8_t(write(byte(i)) >> plane * 8);
+      }
+      return;
     }
-    return;
-  }
-  const bool plain = write.plain();
-  auto planes_of = [&](uint32_t i) { return plain ? uint32_t(byte(i)) * kEveryPlane : write(byte(i)); };
-  if (c_.seq.odd_even()) {
-    const uint32_t pair_planes[2] = {plane_lanes(map_mask & 0x05), plane_lanes(map_mask & 0x0A)};
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t a = first + i;
-      put(odd_even_plane_offset(a, plane_bytes), pair_planes[a & 1], planes_of(i));
+    if (c_.seq.odd_even()) {
+      const uint32_t pair_planes[2] = {plane_lanes(map_mask & 0x05), plane_lanes(map_mask & 0x0A)};
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t a = first + i;
+        put(odd_even_plane_offset(a, plane_bytes), pair_planes[a & 1], planes_of(i));
+      }
+      return;
     }
-    return;
-  }
-  const uint32_t mask = plane_bytes - 1;
-  const uint32_t planes = plane_lanes(map_mask);
-  uint32_t offset = (c_.svga.write_base() + first) & mask;
-  const int one_plane = std::popcount(map_mask) == 1 ? std::countr_zero(map_mask) : -1;
-  for (uint32_t i = 0; i < count; ++i, offset = (offset + 1) & mask) {
+    const uint32_t mask = plane_bytes - 1;
+    uint32_t offset = (c_.svga.write_base() + first) & mask;
     if (every_plane) {
-      const uint32_t four = uint32_t(byte(i)) * kEveryPlane;
-      std::memcpy(&ram[offset * 4], &four, sizeof four);
-    } else if (plain && one_plane >= 0) {
-      ram[offset * 4 + uint32_t(one_plane)] = byte(i);  // one plane of the map mask
+      for (uint32_t i = 0; i < count; ++i, offset = (offset + 1) & mask) {
+        const uint32_t four = uint32_t(byte(i)) * kEveryPlane;
+        std::memcpy(&ram[offset * 4], &four, sizeof four);
+      }
+    } else if (plain && std::popcount(map_mask) == 1) {
+      uint8_t* const plane = ram + std::countr_zero(map_mask);  // the one plane of the map mask
+      for (uint32_t i = 0; i < count; ++i, offset = (offset + 1) & mask) plane[offset * 4] = byte(i);
     } else {
-      put(offset, planes, planes_of(i));
+      const uint32_t planes = plane_lanes(map_mask);
+      for (uint32_t i = 0; i < count; ++i, offset = (offset + 1) & mask) put(offset, planes, planes_of(i));
     }
-  }
+  };
+  if (data) store([data](uint32_t i) { return data[i]; });
+  else store([value](uint32_t) { return value; });
 }
 
 void EgaVgaAdapter::write_span(uint32_t address, const uint8_t* data, uint32_t count) {

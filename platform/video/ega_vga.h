@@ -107,8 +107,11 @@ class EgaVgaAdapter : public PortDevice, public MemoryDevice {
   int32_t span_offset(uint32_t address, uint32_t count) const;
   void store_writes(uint32_t first, const uint8_t* data, uint8_t value, uint32_t count);
   uint8_t input_status_1();
+  struct TimingCache;
   uint8_t status_at(uint64_t clocks) const;
   static uint8_t status_at(const VgaTiming& t, uint64_t clocks);
+  static uint8_t status_at(const TimingCache& t, uint64_t clocks);
+  const TimingCache& timing() const;
   uint8_t input_status_0() const;
   bool crtc_port(uint16_t port, uint16_t colour, uint16_t mono) const;
 
@@ -116,6 +119,19 @@ class EgaVgaAdapter : public PortDevice, public MemoryDevice {
   EgaVgaState& s_;
   VideoRam& ram_;
   EgaVgaChips c_;
+  // The beam timing and the registers it was worked out from (see timing()), and the last
+  // status worked out from it.
+  struct TimingCache {
+    bool valid = false;
+    uint8_t misc = 0;
+    uint8_t clocking = 0;
+    uint8_t crtc[kCrtcRegisters] = {};
+    VgaTiming timing;
+    mutable bool status_known = false;
+    mutable uint8_t status = 0;
+    mutable uint64_t status_clocks = 0;
+  };
+  mutable TimingCache timing_cache_;
 };
 
 }  // namespace pc
