@@ -2,7 +2,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -30,29 +32,34 @@ bool encode(const Frame& frame, Encoded& out, std::string& error) {
   }
   // The colours met so far, in a small open hash of 1024 slots (at most 257 are ever held).
   constexpr uint32_t kSlots = 1024, kEmpty = 0xFFFFFFFF;
-  std::vector<uint32_t> keys(kSlots, kEmpty);
-  std::vector<uint8_t> indexes(kSlots, 0);
+  uint32_t keys[kSlots];
+  uint8_t indexes[kSlots] = {};
+  std::fill(std::begin(keys), std::end(keys), kEmpty);
   out.indexed = true;
   out.palette.clear();
   out.bytes.resize(count);
-  for (size_t i = 0; i < count && out.indexed; ++i) {
-    const uint32_t p = frame.pixels[i] & 0xFFFFFF;
-    if (i > 0 && p == (frame.pixels[i - 1] & 0xFFFFFF)) {
-      out.bytes[i] = out.bytes[i - 1];
-      continue;
-    }
-    uint32_t slot = (p * 2654435761u) >> 22;
-    while (keys[slot] != p && keys[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
-    if (keys[slot] == kEmpty) {
-      if (out.palette.size() == 256) {
-        out.indexed = false;
-        break;
+  const uint32_t* pixels = frame.pixels.data();
+  uint8_t* bytes = out.bytes.data();
+  uint32_t last = kEmpty;
+  uint8_t last_index = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = pixels[i] & 0xFFFFFF;
+    if (p != last) {
+      uint32_t slot = (p * 2654435761u) >> 22;
+      while (keys[slot] != p && keys[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
+      if (keys[slot] == kEmpty) {
+        if (out.palette.size() == 256) {
+          out.indexed = false;
+          break;
+        }
+        keys[slot] = p;
+        indexes[slot] = uint8_t(out.palette.size());
+        out.palette.push_back({uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
       }
-      keys[slot] = p;
-      indexes[slot] = uint8_t(out.palette.size());
-      out.palette.push_back({uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+      last = p;
+      last_index = indexes[slot];
     }
-    out.bytes[i] = indexes[slot];
+    bytes[i] = last_index;
   }
   if (out.indexed) return true;
   out.bytes.resize(count * 3);
