@@ -121,7 +121,6 @@ uint8_t EgaVgaAdapter::input_status_1() {
 
 uint8_t EgaVgaAdapter::status_at(uint64_t clocks) const { return status_at(timing(), clocks); }
 
-
 // A poll reads the status and then asks when it next changes, both at the same clock: the
 // status at that clock is kept for the second question.
 uint8_t EgaVgaAdapter::status_at(const TimingCache& t, uint64_t clocks) {

@@ -326,6 +326,19 @@ TEST(EgaVgaRegisters, VerticalRetraceFollowsTheModeTiming) {
   program(*m, kMode13);
   EXPECT_NEAR(retrace_period(*m), kPitHz / 70.0, 40);
   EXPECT_NEAR(refresh_period_clocks(*m), kPitHz / 70.0, 40);
+  // Each register the timing comes from changes it alone, after the timing has been used.
+  const double mode13 = retrace_period(*m);
+  m->out8(0x3C2, 0x67);  // the 28 MHz dot clock
+  EXPECT_NEAR(retrace_period(*m), mode13 * 25.175 / 28.322, 40);
+  m->out8(0x3C2, 0x63);
+  EXPECT_NEAR(retrace_period(*m), mode13, 40);
+  m->out16(0x3C4, 0x0901);  // half the dot clock
+  EXPECT_NEAR(retrace_period(*m), mode13 * 2, 40);
+  m->out16(0x3C4, 0x0101);
+  EXPECT_NEAR(retrace_period(*m), mode13, 40);
+  m->out16(0x3D4, 0x0E11);  // registers 0-7 unprotected, the retrace end kept
+  m->out16(0x3D4, 0xFF06);  // vertical total 1FFh in place of 1BFh
+  EXPECT_NEAR(retrace_period(*m), mode13 * (0x1FF + 2) / (0x1BF + 2), 40);
   program(*m, kMode12);
   EXPECT_NEAR(retrace_period(*m), kPitHz / 60.0, 40);
   // Display enable toggles within a line.
