@@ -234,6 +234,9 @@ TEST(SharedRecords, SurviveAJoin) {
   };
   EXPECT_EQ(m->record<Thing>("thing").value, 42u);
   m->record<Thing>("thing").value = 7;
+  // The same name at another address finds the same record.
+  static const char same_name[] = "thing";
+  EXPECT_EQ(&m->record<Thing>(same_name), &m->record<Thing>("thing"));
   auto joined = Machine::join(m->mapping_fd());
   EXPECT_FALSE(joined->fresh());
   EXPECT_EQ(joined->record<Thing>("thing").value, 7u);
