@@ -139,27 +139,32 @@ void Machine::bind() {
   }
 }
 
+// Records never move or go away once made, so what this process has found stays true.
 void* Machine::record_bytes(const char* name, uint32_t size, uint32_t align, bool& created) {
   CoreState& c = *core_;
-  for (uint32_t i = 0; i < c.record_count; ++i) {
+  void* bytes = nullptr;
+  created = false;
+  for (uint32_t i = 0; i < c.record_count && !bytes; ++i) {
     if (std::strncmp(c.records[i].name, name, sizeof c.records[i].name) == 0) {
       if (c.records[i].size != size) fatal("a shared record changed its size");
-      created = false;
-      return base_ + c.records[i].offset;
+      bytes = base_ + c.records[i].offset;
     }
   }
-  if (c.record_count == std::size(c.records) || std::strlen(name) >= sizeof c.records[0].name)
-    fatal("too many shared records");
-  uint32_t offset = (c.heap_top + align - 1) / align * align;
-  if (offset + size > c.mapping_bytes) fatal("the machine's memory is full");
-  CoreState::Record& r = c.records[c.record_count++];
-  std::strncpy(r.name, name, sizeof r.name - 1);
-  r.offset = offset;
-  r.size = size;
-  c.heap_top = offset + size;
-  created = true;
-  std::memset(base_ + offset, 0, size);
-  return base_ + offset;
+  if (!bytes) {
+    if (c.record_count == std::size(c.records) || std::strlen(name) >= sizeof c.records[0].name)
+      fatal("too many shared records");
+    uint32_t offset = (c.heap_top + align - 1) / align * align;
+    if (offset + size > c.mapping_bytes) fatal("the machine's memory is full");
+    CoreState::Record& r = c.records[c.record_count++];
+    std::strncpy(r.name, name, sizeof r.name - 1);
+    r.offset = offset;
+    r.size = size;
+    c.heap_top = offset + size;
+    created = true;
+    bytes = base_ + offset;  // zero: the mapping starts zero and its heap never gives bytes back
+  }
+  known_records_[known_slot(name)] = {name, bytes, size};
+  return bytes;
 }
 
 // ---- memory ----
@@ -190,12 +195,6 @@ void Machine::charge_bus(const MemoryDevice& d, uint32_t accesses) {
   if (bus_units_ >= kBusUnitsPerSafePoint) serve(0);
 }
 
-uint8_t* Machine::ram_view(uint32_t address, uint32_t count) {
-  const uint64_t end = uint64_t(address) + count;
-  if (end > ram_bytes_) return nullptr;
-  return memory_ + address;
-}
-
 uint32_t Machine::same_owner_bytes(uint32_t address, uint32_t count) const {
   uint32_t page = address >> 12;
   uint32_t end = (page + 1) << 12;
@@ -220,17 +219,27 @@ void Machine::write_block(uint32_t address, const void* data, uint32_t count) {
   write_span(address, static_cast<const uint8_t*>(data), count);
 }
 
-void Machine::write_span(uint32_t address, const uint8_t* data, uint32_t count) {
-  store_span(address, data, 0, count);
+void Machine::write_span(uint32_t address, const uint8_t* data, uint32_t count, SpanTiming timing) {
+  store_span(address, data, 0, count, timing);
 }
 
-void Machine::fill_span(uint32_t address, uint8_t value, uint32_t count) { store_span(address, nullptr, value, count); }
+void Machine::fill_span(uint32_t address, uint8_t value, uint32_t count, SpanTiming timing) {
+  store_span(address, nullptr, value, count, timing);
+}
 
-void Machine::store_span(uint32_t address, const uint8_t* data, uint8_t value, uint32_t count) {
+uint32_t Machine::bytes_to_safe_point(const MemoryDevice& d) const {
+  const uint64_t per_byte = uint64_t(d.access_ns()) * kPitHz;
+  if (per_byte == 0) return UINT32_MAX;
+  if (bus_units_ >= kBusUnitsPerSafePoint) return 1;
+  return uint32_t(std::min<uint64_t>((kBusUnitsPerSafePoint - bus_units_ + per_byte - 1) / per_byte, UINT32_MAX));
+}
+
+void Machine::store_span(uint32_t address, const uint8_t* data, uint8_t value, uint32_t count, SpanTiming timing) {
   while (count > 0) {
     address &= kAddressMask;
     uint32_t n = same_owner_bytes(address, count);
     if (MemoryDevice* d = pages_[address >> 12]) {
+      if (timing == SpanTiming::as_bytes) n = std::min(n, bytes_to_safe_point(*d));
       if (data) d->write_span(address, data, n);
       else d->fill_span(address, value, n);
       charge_bus(*d, n);

@@ -60,6 +60,9 @@ inline constexpr uint32_t kPlatformHandlerSlots = 256;
 inline constexpr uint16_t kProgramHandlerSegment = 0xF100;   // F100:0000.. one program each
 inline constexpr uint32_t kProgramHandlerSlots = 2048;
 
+// How a span write's bus time reaches the clock (see Machine::write_span).
+enum class SpanTiming : uint8_t { one_access, as_bytes };
+
 // Why a program idles: an input poll that found nothing, or a plain wait for time to pass.
 enum class IdleReason : uint8_t { time, input };
 
@@ -129,13 +132,19 @@ class Machine {
   uint32_t process_serial() const { return serial_; }
 
   // Named records in the shared mapping: created (value-initialised) when the machine boots,
-  // found again when a process joins. T must hold no pointers.
+  // found again when a process joins. T must hold no pointers. `name` must be a string that
+  // lives as long as the process (a literal or a named constant): this process remembers each
+  // record by the address of its name, so that a record on a hot path is found in constant
+  // time.
   template <class T>
   T& record(const char* name) {
     static_assert(std::is_trivially_copyable_v<T>, "shared records hold plain data only");
+    if (void* known = known_record(name, sizeof(T))) return *static_cast<T*>(known);
     bool created = false;
     void* p = record_bytes(name, sizeof(T), alignof(T), created);
-    return created ? *new (p) T{} : *static_cast<T*>(p);
+    // A new record's bytes are zero, which is all a record without member initialisers holds.
+    constexpr bool zero_is_new = std::is_trivially_default_constructible_v<T>;
+    return created && !zero_is_new ? *new (p) T{} : *static_cast<T*>(p);
   }
 
   // ---- memory ----
@@ -169,14 +178,20 @@ class Machine {
   //
   // Bus time gathered by device accesses goes onto the clock at the next safe point; an
   // access that brings it to 100 us is a safe point itself (interrupts may be delivered
-  // there, as between any two instructions of a real program).
-  void write_span(uint32_t address, const uint8_t* data, uint32_t count);
-  void fill_span(uint32_t address, uint8_t value, uint32_t count);
+  // there, as between any two instructions of a real program). A span is one access
+  // (`SpanTiming::one_access`), or (`SpanTiming::as_bytes`) has the safe points of the byte
+  // writes it stands for: it goes in pieces that end where a byte write would reach one, so
+  // that the clock, and what an interrupt there sees, are those of the byte writes.
+  void write_span(uint32_t address, const uint8_t* data, uint32_t count,
+                  SpanTiming timing = SpanTiming::one_access);
+  void fill_span(uint32_t address, uint8_t value, uint32_t count, SpanTiming timing = SpanTiming::one_access);
   // A checked host view of plain RAM: the host address of [address, address + count) when
   // the whole span is conventional memory (no device, no ROM, no wrap at 1 MB), else null.
   // Hot loops work through it instead of a call per byte; the pointer stays valid for the
   // life of this process.
-  uint8_t* ram_view(uint32_t address, uint32_t count);
+  uint8_t* ram_view(uint32_t address, uint32_t count) {
+    return uint64_t(address) + count > ram_bytes_ ? nullptr : memory_ + address;
+  }
   uint8_t* ram_view(uint16_t segment, uint16_t offset, uint32_t count) {
     return ram_view(linear(segment, offset), count);
   }
@@ -311,14 +326,24 @@ class Machine {
   Machine() = default;
   [[noreturn]] static Machine& no_machine();
   void bind();
+  // The record this process has already found under `name` (by the name's address), or null.
+  void* known_record(const char* name, uint32_t size) const {
+    const KnownRecord& k = known_records_[known_slot(name)];
+    return k.name == name && k.size == size ? k.bytes : nullptr;
+  }
+  static uint32_t known_slot(const char* name) {
+    return uint32_t((reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 58);
+  }
   void* record_bytes(const char* name, uint32_t size, uint32_t align, bool& created);
   uint8_t read8_mapped(uint32_t address);
   void write8_mapped(uint32_t address, uint8_t value);
   // The pages from `address` on that share its device (or its RAM or ROM), up to `count` bytes.
   uint32_t same_owner_bytes(uint32_t address, uint32_t count) const;
   // A span write of `data`, or (no data) a fill with `value`, a part per owner of the pages.
-  void store_span(uint32_t address, const uint8_t* data, uint8_t value, uint32_t count);
+  void store_span(uint32_t address, const uint8_t* data, uint8_t value, uint32_t count, SpanTiming timing);
   void charge_bus(const MemoryDevice& d, uint32_t accesses);
+  // How many byte accesses of `d` from now on bring the bus time to a safe point (at least 1).
+  uint32_t bytes_to_safe_point(const MemoryDevice& d) const;
   uint64_t take_bus_clocks();
   bool is_program_handler(FarPtr target) const;
   void dispatch(FarPtr target, Regs& regs);
@@ -357,6 +382,12 @@ class Machine {
   Bus bus_;
   std::array<MemoryDevice*, 256> pages_{};      // 4 KB pages
   std::array<bool, 256> rom_pages_{};
+  struct KnownRecord {
+    const char* name = nullptr;
+    void* bytes = nullptr;
+    uint32_t size = 0;
+  };
+  std::array<KnownRecord, 64> known_records_{};  // by known_slot; a clash keeps the later one
   std::vector<InterruptHandler> platform_handlers_;
   std::vector<InterruptHandler> program_handlers_;
   std::vector<TimedDevice*> timed_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,9 @@ TEST(SharedRecords, SurviveAJoin) {
   };
   EXPECT_EQ(m->record<Thing>("thing").value, 42u);
   m->record<Thing>("thing").value = 7;
+  // The same name at another address finds the same record.
+  static const char same_name[] = "thing";
+  EXPECT_EQ(&m->record<Thing>(same_name), &m->record<Thing>("thing"));
   auto joined = Machine::join(m->mapping_fd());
   EXPECT_FALSE(joined->fresh());
   EXPECT_EQ(joined->record<Thing>("thing").value, 7u);
@@ -301,6 +305,48 @@ TEST(Memory, DeviceAccessesCostBusTime) {
   uint64_t before = m->now();
   for (int i = 0; i < 100000; ++i) m->write8(0xA0000 + uint32_t(i & 0xFFF), 1);
   EXPECT_GE(m->now() - before, clocks_from_ms(100) - kPitHz / 10000);
+}
+
+// A span timed as bytes reaches its safe points where the byte writes it stands for do: a
+// fast timer's handler sees the same clock and the same bytes written at each tick, and the
+// bus time left over after the last safe point is the same.
+TEST(Memory, SpansTimedAsBytesHaveTheSafePointsOfTheByteWrites) {
+  struct Tick {
+    uint64_t clocks;
+    int written;
+    bool operator==(const Tick&) const = default;
+  };
+  enum class Way { bytes, span_as_bytes, span_one_access };
+  auto run = [](Way way) {
+    auto m = headless_machine();
+    CountingMemory video;
+    m->map_memory(0xA0000, 0xA0FFF, &video);
+    auto written = [&] { return int(std::count(video.bytes, video.bytes + 4000, 7)); };
+    std::vector<Tick> ticks;
+    m->set_vector(8, m->register_handler([&](Regs&) {
+      ticks.push_back({m->now(), written()});
+      out8(kPicCommandPort, kPicEoi);
+    }));
+    out8(kPitControlPort, 0x36);
+    out8(kPitChannel0Port, 150);  // a tick every 126 us
+    out8(kPitChannel0Port, 0);
+    const std::vector<uint8_t> row(4000, 7);
+    if (way == Way::bytes)
+      for (uint32_t i = 0; i < row.size(); ++i) m->write8(0xA0000 + i, row[i]);
+    else
+      m->write_span(0xA0000, row.data(), uint32_t(row.size()),
+                    way == Way::span_as_bytes ? SpanTiming::as_bytes : SpanTiming::one_access);
+    ticks.push_back({m->now(), written()});
+    m->safe_point(0);
+    ticks.push_back({m->now(), written()});
+    return ticks;
+  };
+  const std::vector<Tick> by_bytes = run(Way::bytes);
+  ASSERT_GT(by_bytes.size(), 20u);
+  EXPECT_LT(by_bytes.front().written, 4000);
+  EXPECT_EQ(run(Way::span_as_bytes), by_bytes);
+  // As one access, the span's ticks all come after it.
+  EXPECT_EQ(run(Way::span_one_access).front().written, 4000);
 }
 
 // A host clock of the test's own: time moves only when the machine sleeps or the test says.

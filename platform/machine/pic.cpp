@@ -1,14 +1,15 @@
 #include "platform/machine/pic.h"
 
+#include <bit>
+
 namespace pc {
 
 int Pic::pending() const {
-  uint8_t requests = uint8_t(r_.irr & ~r_.imr);
-  for (int irq = 0; irq < 8; ++irq) {
-    if (r_.isr & (1u << irq)) return -1;  // a higher or equal priority IRQ is in service
-    if (requests & (1u << irq)) return irq;
-  }
-  return -1;
+  const uint32_t requests = uint8_t(r_.irr & ~r_.imr);
+  if (requests == 0) return -1;
+  const int irq = std::countr_zero(requests);
+  if (r_.isr & ((2u << irq) - 1)) return -1;  // a higher or equal priority IRQ is in service
+  return irq;
 }
 
 int Pic::acknowledge() {

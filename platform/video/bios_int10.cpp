@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -133,13 +134,18 @@ void clear_memory(Machine& m, const ModeInfo& info) {
   switch (info.layout) {
     case Layout::text: {
       uint32_t words = f == Family::mono ? 0x800 : f == Family::cga ? 0x2000 : 0x4000;
-      for (uint32_t i = 0; i < words; ++i) m.write16(base + i * 2, kBlankCell);
+      std::vector<uint8_t> blank(words * 2);
+      for (uint32_t i = 0; i < words; ++i) {
+        blank[i * 2] = uint8_t(kBlankCell);
+        blank[i * 2 + 1] = uint8_t(kBlankCell >> 8);
+      }
+      m.write_span(base, blank.data(), words * 2, SpanTiming::as_bytes);
       break;
     }
     case Layout::cga4:
     case Layout::cga2:
     case Layout::cga16:
-      for (uint32_t i = 0; i < info.banks * kCgaBankBytes; ++i) m.write8(base + i, 0);
+      m.fill_span(base, 0, info.banks * kCgaBankBytes, SpanTiming::as_bytes);
       break;
     case Layout::planar:
     case Layout::linear256:
@@ -151,7 +157,7 @@ void clear_memory(Machine& m, const ModeInfo& info) {
                            : (bytes + kBankBytes - 1) / kBankBytes;
       for (uint32_t bank = 0; bank < banks; ++bank) {
         if (banks > 1) select_svga_bank(m, uint8_t(bank));
-        for (uint32_t i = 0; i < kBankBytes; ++i) m.write8(base + i, 0);
+        m.fill_span(base, 0, kBankBytes, SpanTiming::as_bytes);
       }
       if (banks > 1) select_svga_bank(m, 0);
       break;
@@ -399,11 +405,12 @@ void load_text_font(Machine& m, const uint8_t* glyphs, uint8_t height, uint16_t 
   uint32_t block_offset = family(m) == Family::ega ? uint32_t(block & 3) * 0x4000
                                                    : uint32_t(block & 3) * 0x4000 + uint32_t((block >> 2) & 1) * 0x2000;
   uint32_t base = linear(0xA000, 0) + block_offset;
-  for (uint32_t c = 0; c < count && first + c < 256; ++c) {
-    uint32_t slot = base + (first + c) * kFontGlyphBytes;
-    for (uint32_t row = 0; row < kFontGlyphBytes; ++row)
-      m.write8(slot + row, row < height ? glyphs[c * height + row] : 0);
-  }
+  const uint32_t glyphs_loaded = std::min<uint32_t>(count, first < 256 ? 256 - first : 0);
+  std::vector<uint8_t> slots(glyphs_loaded * kFontGlyphBytes, 0);
+  for (uint32_t c = 0; c < glyphs_loaded; ++c)
+    for (uint32_t row = 0; row < kFontGlyphBytes && row < height; ++row)
+      slots[c * kFontGlyphBytes + row] = glyphs[c * height + row];
+  m.write_span(base + first * kFontGlyphBytes, slots.data(), uint32_t(slots.size()), SpanTiming::as_bytes);
   // Back to the text layout: planes 0 and 1, odd/even, at B800h (B000h in mode 7).
   seq_write(m, kSeqMapMask, 0x03);
   seq_write(m, kSeqMemoryMode, have_mode && info.layout == Layout::text ? info.vga.seq[3] : 0x03);

@@ -1,5 +1,6 @@
 #include "platform/video/ega_vga.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -118,8 +119,36 @@ uint8_t EgaVgaAdapter::input_status_1() {
   return status_at(m_.now());
 }
 
-uint8_t EgaVgaAdapter::status_at(uint64_t clocks) const {
-  VgaTiming t = vga_timing(c_);
+uint8_t EgaVgaAdapter::status_at(uint64_t clocks) const { return status_at(timing(), clocks); }
+
+// A poll reads the status and then asks when it next changes, both at the same clock: the
+// status at that clock is kept for the second question.
+uint8_t EgaVgaAdapter::status_at(const TimingCache& t, uint64_t clocks) {
+  if (!t.status_known || t.status_clocks != clocks) {
+    t.status = status_at(t.timing, clocks);
+    t.status_clocks = clocks;
+    t.status_known = true;
+  }
+  return t.status;
+}
+
+// The timing follows from the clock select, the sequencer's clocking mode and the CRT
+// controller alone; it is worked out again when one of them has changed.
+const EgaVgaAdapter::TimingCache& EgaVgaAdapter::timing() const {
+  TimingCache& t = timing_cache_;
+  if (!t.valid || t.misc != s_.misc.value || t.clocking != s_.seq.reg[kSeqClocking] ||
+      std::memcmp(t.crtc, s_.crtc.reg, sizeof t.crtc) != 0) {
+    t.timing = vga_timing(c_);
+    t.valid = true;
+    t.status_known = false;
+    t.misc = s_.misc.value;
+    t.clocking = s_.seq.reg[kSeqClocking];
+    std::memcpy(t.crtc, s_.crtc.reg, sizeof t.crtc);
+  }
+  return t;
+}
+
+uint8_t EgaVgaAdapter::status_at(const VgaTiming& t, uint64_t clocks) {
   double in_frame = std::fmod(double(clocks), t.frame_clocks);
   auto line = uint32_t(in_frame / t.line_clocks);
   double in_line = in_frame - line * t.line_clocks;
@@ -133,9 +162,9 @@ uint8_t EgaVgaAdapter::status_at(uint64_t clocks) const {
 uint64_t EgaVgaAdapter::next_change_clocks(uint16_t port) const {
   if ((port != kColourStatusPort && port != kMonoStatusPort) || !crtc_port(port, kColourStatusPort, kMonoStatusPort))
     return kNever;
-  VgaTiming t = vga_timing(c_);
-  return next_status_change(t.line_clocks, t.display_fraction, t.lines, m_.now(),
-                            [this](uint64_t at) { return status_at(at); });
+  const TimingCache& t = timing();
+  return next_status_change(t.timing.line_clocks, t.timing.display_fraction, t.timing.lines, m_.now(),
+                            [&t](uint64_t at) { return status_at(t, at); });
 }
 
 uint8_t EgaVgaAdapter::in8(uint16_t port) {
@@ -259,6 +288,7 @@ uint8_t EgaVgaAdapter::read8(uint32_t address) {
   return c_.gc.read_result(c_.gc.read_map());
 }
 
+// One CPU write, plane by plane: the reference that the span path is tested against.
 void EgaVgaAdapter::write8(uint32_t address, uint8_t value) {
   int32_t w = window_offset(address);
   if (w < 0) return;
@@ -283,43 +313,85 @@ void EgaVgaAdapter::write8(uint32_t address, uint8_t value) {
     if (enabled >> p & 1) ram[offset * 4 + p] = planes[p];
 }
 
-int32_t EgaVgaAdapter::fast_span_offset(uint32_t address, uint32_t count) const {
-  const uint8_t* gc = s_.gc.reg;
-  bool plain = (gc[kGcMode] & 3) == 0 && gc[kGcDataRotate] == 0 && (gc[kGcEnableSetReset] & 0x0F) == 0 &&
-               gc[kGcBitMask] == 0xFF && c_.seq.map_mask() == 0x0F;
-  bool linear = (c_.vga && c_.seq.chain4()) || !c_.seq.odd_even();
-  if (!plain || !linear || count == 0) return -1;
+int32_t EgaVgaAdapter::span_offset(uint32_t address, uint32_t count) const {
+  if (count == 0) return -1;
   int32_t first = window_offset(address);
   int32_t last = window_offset(address + count - 1);
   if (first < 0 || last < 0 || uint32_t(last - first) != count - 1) return -1;
   return first;
 }
 
-// The fast path: chain-4 bytes go to consecutive linear memory; planar bytes go to all four
-// planes at consecutive plane offsets. Both wrap where the memory or the plane does. The
-// bytes are `data`, or `value` repeated when there is no data.
-void EgaVgaAdapter::store_span(uint32_t first, const uint8_t* data, uint8_t value, uint32_t count) {
-  uint8_t* ram = ram_.bytes;
-  if (c_.vga && c_.seq.chain4())
-    return store_wrapped(ram, c_.plane_bytes * 4 - 1, c_.svga.write_base() + first, data, value, count);
-  const uint32_t mask = c_.plane_bytes - 1;
-  uint32_t offset = (c_.svga.write_base() + first) & mask;
-  for (uint32_t i = 0; i < count; ++i, offset = (offset + 1) & mask) {
-    uint32_t four = uint32_t(data ? data[i] : value) * 0x01010101u;
-    std::memcpy(&ram[offset * 4], &four, sizeof four);
-  }
+// CPU writes at consecutive window offsets from `first`: the graphics controller makes the
+// plane bytes of each (the latches stay as they are), the sequencer's map mask and memory
+// mode say which planes take them and where. Chain-4 addresses one byte of linear memory,
+// odd/even a plane of the pair at the even offset, planar the planes of the map mask at one
+// offset; each wraps where the memory or the plane does. The bytes are `data`, or `value`
+// repeated when there is no data. The plain write to every plane is a copy or a fill.
+void EgaVgaAdapter::store_writes(uint32_t first, const uint8_t* data, uint8_t value, uint32_t count) {
+  const PlaneWriter write = c_.gc.plane_writer();
+  const uint8_t map_mask = c_.seq.map_mask();
+  const bool plain = write.plain();
+  const bool every_plane = plain && map_mask == 0x0F;
+  const uint32_t plane_bytes = c_.plane_bytes;
+  uint8_t* const ram = ram_.bytes;
+  if (c_.vga && c_.seq.chain4() && every_plane)
+    return store_wrapped(ram, plane_bytes * 4 - 1, c_.svga.write_base() + first, data, value, count);
+  auto put = [ram](uint32_t offset, uint32_t planes, uint32_t bytes) {
+    uint32_t word = 0;
+    std::memcpy(&word, ram + offset * 4, sizeof word);
+    word = (word & ~planes) | (bytes & planes);
+    std::memcpy(ram + offset * 4, &word, sizeof word);
+  };
+  // The loops, once for the bytes of `data` and once for `value` repeated.
+  auto store = [&](auto byte) {
+    auto planes_of = [&](uint32_t i) { return plain ? uint32_t(byte(i)) * kEveryPlane : write(byte(i)); };
+    if (c_.vga && c_.seq.chain4()) {
+      const uint32_t mask = plane_bytes * 4 - 1;
+      const uint32_t start = c_.svga.write_base() + first;
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t linear = (start + i) & mask;
+        const uint32_t plane = linear & 3;
+        if (map_mask >> plane & 1) ram[linear] = uint8_t(write(byte(i)) >> plane * 8);
+      }
+      return;
+    }
+    if (c_.seq.odd_even()) {
+      const uint32_t pair_planes[2] = {plane_lanes(map_mask & 0x05), plane_lanes(map_mask & 0x0A)};
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t a = first + i;
+        put(odd_even_plane_offset(a, plane_bytes), pair_planes[a & 1], planes_of(i));
+      }
+      return;
+    }
+    const uint32_t mask = plane_bytes - 1;
+    uint32_t offset = (c_.svga.write_base() + first) & mask;
+    if (every_plane) {
+      for (uint32_t i = 0; i < count; ++i, offset = (offset + 1) & mask) {
+        const uint32_t four = uint32_t(byte(i)) * kEveryPlane;
+        std::memcpy(&ram[offset * 4], &four, sizeof four);
+      }
+    } else if (plain && std::popcount(map_mask) == 1) {
+      uint8_t* const plane = ram + std::countr_zero(map_mask);  // the one plane of the map mask
+      for (uint32_t i = 0; i < count; ++i, offset = (offset + 1) & mask) plane[offset * 4] = byte(i);
+    } else {
+      const uint32_t planes = plane_lanes(map_mask);
+      for (uint32_t i = 0; i < count; ++i, offset = (offset + 1) & mask) put(offset, planes, planes_of(i));
+    }
+  };
+  if (data) store([data](uint32_t i) { return data[i]; });
+  else store([value](uint32_t) { return value; });
 }
 
 void EgaVgaAdapter::write_span(uint32_t address, const uint8_t* data, uint32_t count) {
-  int32_t first = fast_span_offset(address, count);
+  int32_t first = span_offset(address, count);
   if (first < 0) return MemoryDevice::write_span(address, data, count);
-  store_span(uint32_t(first), data, 0, count);
+  store_writes(uint32_t(first), data, 0, count);
 }
 
 void EgaVgaAdapter::fill_span(uint32_t address, uint8_t value, uint32_t count) {
-  int32_t first = fast_span_offset(address, count);
+  int32_t first = span_offset(address, count);
   if (first < 0) return MemoryDevice::fill_span(address, value, count);
-  store_span(uint32_t(first), nullptr, value, count);
+  store_writes(uint32_t(first), nullptr, value, count);
 }
 
 }  // namespace pc

@@ -93,10 +93,9 @@ class EgaVgaAdapter : public PortDevice, public MemoryDevice {
   uint64_t next_change_clocks(uint16_t port) const override;
   uint8_t read8(uint32_t address) override;
   void write8(uint32_t address, uint8_t value) override;
-  // Spans take a fast path in the common register state: write mode 0 without rotation,
-  // function or set/reset, bit mask FFh, all four planes enabled, and either chain-4 or
-  // plain planar addressing (no odd/even), the whole span inside the window. Every other
-  // state writes byte by byte; both give the same memory.
+  // A span that lies whole inside the window is written in one pass, in every register
+  // state, with the memory the byte writes give (a span that leaves the window goes byte by
+  // byte). The plain write to every plane is a copy or a fill.
   void write_span(uint32_t address, const uint8_t* data, uint32_t count) override;
   void fill_span(uint32_t address, uint8_t value, uint32_t count) override;
 
@@ -104,11 +103,15 @@ class EgaVgaAdapter : public PortDevice, public MemoryDevice {
 
  private:
   int32_t window_offset(uint32_t address) const;
-  // The window offset of a span's first byte when the span can take the fast path, else -1.
-  int32_t fast_span_offset(uint32_t address, uint32_t count) const;
-  void store_span(uint32_t first, const uint8_t* data, uint8_t value, uint32_t count);
+  // The window offset of a span's first byte when the whole span lies inside the window, else -1.
+  int32_t span_offset(uint32_t address, uint32_t count) const;
+  void store_writes(uint32_t first, const uint8_t* data, uint8_t value, uint32_t count);
   uint8_t input_status_1();
+  struct TimingCache;
   uint8_t status_at(uint64_t clocks) const;
+  static uint8_t status_at(const VgaTiming& t, uint64_t clocks);
+  static uint8_t status_at(const TimingCache& t, uint64_t clocks);
+  const TimingCache& timing() const;
   uint8_t input_status_0() const;
   bool crtc_port(uint16_t port, uint16_t colour, uint16_t mono) const;
 
@@ -116,6 +119,19 @@ class EgaVgaAdapter : public PortDevice, public MemoryDevice {
   EgaVgaState& s_;
   VideoRam& ram_;
   EgaVgaChips c_;
+  // The beam timing and the registers it was worked out from (see timing()), and the last
+  // status worked out from it.
+  struct TimingCache {
+    bool valid = false;
+    uint8_t misc = 0;
+    uint8_t clocking = 0;
+    uint8_t crtc[kCrtcRegisters] = {};
+    VgaTiming timing;
+    mutable bool status_known = false;
+    mutable uint8_t status = 0;
+    mutable uint64_t status_clocks = 0;
+  };
+  mutable TimingCache timing_cache_;
 };
 
 }  // namespace pc

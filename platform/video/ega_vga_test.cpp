@@ -66,57 +66,60 @@ TEST(EgaVgaMemory, WriteModesThroughLatchesMasksAndSetReset) {
   }
 }
 
-// Spans equal the byte writes they stand for in every register state, whether or not the
-// state allows the fast path: each state is tried with a write and a fill, on a VGA and an
-// EGA, from the same memory and latches.
+// Spans equal the byte writes they stand for in every register state: each state is tried
+// with a write and a fill, on a VGA, an EGA and a 64 KB EGA, from the same memory and
+// latches. The states include those of the viewer's drawing: one plane of the map mask at a
+// time (planar 16 colours, unchained 256 colours) and the text modes' odd/even planes.
 TEST(EgaVgaMemory, SpansEqualByteWritesInEveryRegisterState) {
   struct State {
     uint8_t mode, rotate, enable_sr, bit_mask, map_mask, memory_mode, memory_map;
   };
   std::vector<State> states;
   for (uint8_t mode : {0, 1, 2, 3})
-    for (uint8_t rotate : {0x00, 0x12})  // none; rotate by 2 with OR
+    for (uint8_t rotate : {0x00, 0x12, 0x0D})  // none; rotate 2 with OR; rotate 5 with AND
       for (uint8_t enable_sr : {0x00, 0x05})
         for (uint8_t bit_mask : {0xFF, 0x3C})
-          for (uint8_t map_mask : {0x0F, 0x06})
+          for (uint8_t map_mask : {0x0F, 0x06, 0x01, 0x08})
             for (uint8_t memory_mode : {0x0E, 0x06, 0x02})  // chain-4, planar, odd/even
-              for (uint8_t memory_map : {0, 1, 3})           // A000h 128 KB, A000h 64 KB, B800h
+              for (uint8_t memory_map : {0, 1, 2, 3})        // A000h 128 KB, A000h 64 KB, B000h, B800h
                 states.push_back({mode, rotate, enable_sr, bit_mask, map_mask, memory_mode, memory_map});
   std::vector<uint8_t> data(0x1800);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 37 + (i >> 5));
-  // Spans across pages, across the end of a 64 KB window, and in the B800h window.
-  const struct { uint32_t address, count; } spans[] = {{0xA0FF0, 0x1800}, {0xAFFF0, 0x20}, {0xB8FFE, 3}};
-  for (DisplayCard card : {DisplayCard::vga, DisplayCard::ega}) {
-    auto m = boot_card(card);
-    program(*m, kEgaMode10);
-    VideoRam& ram = m->record<VideoRam>(kVideoRamRecord);
-    std::vector<uint8_t> seeded(ram.bytes, ram.bytes + 0x40000);
-    for (size_t i = 0; i < seeded.size(); ++i) seeded[i] = uint8_t(i * 11 + (i >> 9));
-    std::copy(seeded.begin(), seeded.end(), ram.bytes);
-    m->read8(0xA0123);  // latches
+  // Spans across pages, across the end of a 64 KB window, and in the B000h and B800h windows.
+  const struct { uint32_t address, count; } spans[] = {{0xA0FF0, 0x1800}, {0xAFFF0, 0x20}, {0xB0FFE, 5}, {0xB8FFE, 3}};
+  for (DisplayCard card : {DisplayCard::vga, DisplayCard::ega, DisplayCard::ega64}) {
+    // Two machines from the same memory and latches: one takes byte writes, the other spans.
+    // They stay equal from case to case, so neither needs its memory put back.
+    std::unique_ptr<Machine> by_bytes = boot_card(card), by_spans = boot_card(card);
+    for (Machine* m : {by_bytes.get(), by_spans.get()}) {
+      program(*m, kEgaMode10);
+      VideoRam& ram = m->record<VideoRam>(kVideoRamRecord);
+      for (uint32_t i = 0; i < 0x40000; ++i) ram.bytes[i] = uint8_t(i * 11 + (i >> 9));
+      m->read8(0xA0123);  // latches
+    }
+    const uint8_t* bytes_ram = by_bytes->record<VideoRam>(kVideoRamRecord).bytes;
+    const uint8_t* spans_ram = by_spans->record<VideoRam>(kVideoRamRecord).bytes;
     for (const State& st : states) {
-      gc(*m, 5, st.mode);
-      gc(*m, 3, st.rotate);
-      gc(*m, 0, 0x0A);
-      gc(*m, 1, st.enable_sr);
-      gc(*m, 8, st.bit_mask);
-      gc(*m, 6, uint8_t(st.memory_map << 2 | 1));
-      seq(*m, 2, st.map_mask);
-      seq(*m, 4, st.memory_mode);
+      for (Machine* m : {by_bytes.get(), by_spans.get()}) {
+        gc(*m, 5, st.mode);
+        gc(*m, 3, st.rotate);
+        gc(*m, 0, 0x0A);
+        gc(*m, 1, st.enable_sr);
+        gc(*m, 8, st.bit_mask);
+        gc(*m, 6, uint8_t(st.memory_map << 2 | 1));
+        seq(*m, 2, st.map_mask);
+        seq(*m, 4, st.memory_mode);
+      }
       for (const auto& span : spans)
         for (bool fill : {false, true}) {
-          SCOPED_TRACE(::testing::Message() << (card == DisplayCard::vga ? "vga" : "ega") << " mode " << int(st.mode)
-                                            << " rotate " << int(st.rotate) << " sr " << int(st.enable_sr) << " mask "
-                                            << int(st.bit_mask) << " map mask " << int(st.map_mask) << " memory mode "
-                                            << int(st.memory_mode) << " map " << int(st.memory_map) << " at "
-                                            << std::hex << span.address << (fill ? " fill" : " write"));
-          std::copy(seeded.begin(), seeded.end(), ram.bytes);
-          for (uint32_t i = 0; i < span.count; ++i) m->write8(span.address + i, fill ? 0xA7 : data[i]);
-          std::vector<uint8_t> by_bytes(ram.bytes, ram.bytes + 0x40000);
-          std::copy(seeded.begin(), seeded.end(), ram.bytes);
-          if (fill) m->fill_span(span.address, 0xA7, span.count);
-          else m->write_span(span.address, data.data(), span.count);
-          ASSERT_TRUE(std::equal(by_bytes.begin(), by_bytes.end(), ram.bytes));
+          for (uint32_t i = 0; i < span.count; ++i) by_bytes->write8(span.address + i, fill ? 0xA7 : data[i]);
+          if (fill) by_spans->fill_span(span.address, 0xA7, span.count);
+          else by_spans->write_span(span.address, data.data(), span.count);
+          ASSERT_TRUE(std::equal(bytes_ram, bytes_ram + 0x40000, spans_ram))
+              << int(card) << " mode " << int(st.mode) << " rotate " << int(st.rotate) << " sr " << int(st.enable_sr)
+              << " mask " << int(st.bit_mask) << " map mask " << int(st.map_mask) << " memory mode "
+              << int(st.memory_mode) << " map " << int(st.memory_map) << " at " << std::hex << span.address
+              << (fill ? " fill" : " write");
         }
     }
   }
@@ -323,6 +326,19 @@ TEST(EgaVgaRegisters, VerticalRetraceFollowsTheModeTiming) {
   program(*m, kMode13);
   EXPECT_NEAR(retrace_period(*m), kPitHz / 70.0, 40);
   EXPECT_NEAR(refresh_period_clocks(*m), kPitHz / 70.0, 40);
+  // Each register the timing comes from changes it alone, after the timing has been used.
+  const double mode13 = retrace_period(*m);
+  m->out8(0x3C2, 0x67);  // the 28 MHz dot clock
+  EXPECT_NEAR(retrace_period(*m), mode13 * 25.175 / 28.322, 40);
+  m->out8(0x3C2, 0x63);
+  EXPECT_NEAR(retrace_period(*m), mode13, 40);
+  m->out16(0x3C4, 0x0901);  // half the dot clock
+  EXPECT_NEAR(retrace_period(*m), mode13 * 2, 40);
+  m->out16(0x3C4, 0x0101);
+  EXPECT_NEAR(retrace_period(*m), mode13, 40);
+  m->out16(0x3D4, 0x0E11);  // registers 0-7 unprotected, the retrace end kept
+  m->out16(0x3D4, 0xFF06);  // vertical total 1FFh in place of 1BFh
+  EXPECT_NEAR(retrace_period(*m), mode13 * (0x1FF + 2) / (0x1BF + 2), 40);
   program(*m, kMode12);
   EXPECT_NEAR(retrace_period(*m), kPitHz / 60.0, 40);
   // Display enable toggles within a line.

@@ -1,6 +1,11 @@
 #include "platform/video/graphics_controller.h"
 
+#include <bit>
+#include <cstring>
+
 namespace pc {
+
+static_assert(std::endian::native == std::endian::little, "plane bytes are kept in words, plane 0 lowest");
 
 namespace {
 uint8_t rotate_right(uint8_t v, unsigned n) {
@@ -51,6 +56,19 @@ void GraphicsController::write_planes(uint8_t value, uint8_t out[4]) const {
     out[p] = uint8_t((data & m) | (latch & ~m));
   }
 }
+
+PlaneWriter::PlaneWriter(const GraphicsRegs& r, bool vga)
+    : mode_(r.reg[kGcMode] & 3),
+      rotate_(r.reg[kGcDataRotate] & 7),
+      function_(r.reg[kGcDataRotate] >> 3 & 3),
+      set_reset_(plane_lanes(r.reg[kGcSetReset])),
+      set_reset_planes_(plane_lanes(r.reg[kGcEnableSetReset])),
+      mask_(uint32_t(r.reg[kGcBitMask]) * kEveryPlane) {
+  if (mode_ == 3 && !vga) mode_ = 0;  // the EGA has write modes 0-2
+  std::memcpy(&latch_, r.latch, sizeof latch_);
+}
+
+PlaneWriter GraphicsController::plane_writer() const { return PlaneWriter(r_, vga_); }
 
 uint8_t GraphicsController::read_result(uint8_t plane) const {
   if (!read_mode1()) return r_.latch[plane & 3];

@@ -22,6 +22,46 @@ struct GraphicsRegs {
   uint8_t latch[4] = {};
 };
 
+// Plane p's byte in bits 8p-8p+7 of a word: the controller works on all four planes at once.
+inline constexpr uint32_t kEveryPlane = 0x01010101;
+// FFh in the byte of each plane whose bit is set in `planes` (bits 0-3).
+inline constexpr uint32_t plane_lanes(uint8_t planes) { return ((planes & 0x0Fu) * 0x00204081u & kEveryPlane) * 0xFF; }
+
+// The controller's write function as the registers stand: the plane bytes of a CPU write.
+class PlaneWriter {
+ public:
+  PlaneWriter(const GraphicsRegs& r, bool vga);
+  uint32_t operator()(uint8_t value) const {
+    const uint32_t rotated = uint32_t(rotate_right(value)) * kEveryPlane;
+    uint32_t data = 0, mask = mask_;
+    switch (mode_) {
+      case 0: data = (rotated & ~set_reset_planes_) | (set_reset_ & set_reset_planes_); break;
+      case 1: return latch_;
+      case 2: data = plane_lanes(value); break;
+      default: data = set_reset_, mask &= rotated; break;  // 3
+    }
+    switch (function_) {
+      case 1: data &= latch_; break;
+      case 2: data |= latch_; break;
+      case 3: data ^= latch_; break;
+      default: break;
+    }
+    return (data & mask) | (latch_ & ~mask);
+  }
+  // The plain write: every plane takes the CPU byte as it is.
+  bool plain() const { return mode_ == 0 && rotate_ == 0 && set_reset_planes_ == 0 && function_ == 0 && mask_ == ~0u; }
+
+ private:
+  uint8_t rotate_right(uint8_t v) const { return rotate_ ? uint8_t(v >> rotate_ | v << (8 - rotate_)) : v; }
+  uint8_t mode_ = 0;
+  uint8_t rotate_ = 0;
+  uint8_t function_ = 0;           // 0 replace, 1 AND, 2 OR, 3 XOR with the latch
+  uint32_t set_reset_ = 0;         // the set/reset colour, spread over the planes
+  uint32_t set_reset_planes_ = 0;  // write mode 0: the planes that take it
+  uint32_t mask_ = 0;              // the bit mask, in every plane
+  uint32_t latch_ = 0;
+};
+
 class GraphicsController {
  public:
   GraphicsController(GraphicsRegs& regs, bool vga) : r_(regs), vga_(vga) {}
@@ -43,8 +83,11 @@ class GraphicsController {
   uint8_t read_map() const { return r_.reg[kGcReadMap] & 3; }                      // 04h
 
   void load_latches(const uint8_t planes[4]);
-  // The byte each plane receives for a CPU write of `value` (write modes 0-3).
+  // The byte each plane receives for a CPU write of `value` (write modes 0-3), plane by plane.
   void write_planes(uint8_t value, uint8_t out[4]) const;
+  // The same for all planes at once, plane p in bits 8p-8p+7, for a run of writes (writes
+  // leave the latches as they are, so the run shares one writer).
+  PlaneWriter plane_writer() const;
   // What a CPU read returns once the latches hold the addressed bytes.
   uint8_t read_result(uint8_t plane) const;
   const uint8_t* latches() const { return r_.latch; }
