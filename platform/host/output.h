@@ -16,7 +16,8 @@
 
 namespace pc {
 
-// 8-bit RGB PNG of a frame at its own resolution.
+// PNG of a frame at its own resolution: palette indexes when it has at most 256 colours,
+// else 8-bit RGB.
 bool write_png(const std::string& path, const Frame& frame, std::string& error);
 
 // The UTF-8 form of one code page 437 byte.
@@ -44,7 +45,7 @@ int open_output_file(const Machine& m, const std::string& name, std::string& err
 // An output file could not be made or written: ends the run (Machine::output_failed) with
 // `error`; when the machine is ending already, false with the error cleared.
 bool output_file_failed(Machine& m, std::string& error);
-// 8-bit RGB PNG of a frame into an open file (closed here).
+// The same PNG into an open file (closed here).
 bool write_png_file(std::FILE* file, const Frame& frame, std::string& error);
 
 }  // namespace pc
