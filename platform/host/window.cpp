@@ -130,6 +130,29 @@ void fill_audio(void* user, Uint8* stream, int bytes) {
   }
 }
 
+// A texture of one pass of the scaling, made again when its size changes.
+struct Stage {
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0;
+
+  bool make(SDL_Renderer* renderer, int access, int width, int height) {
+    if (texture && w == width && h == height) return true;
+    reset();
+    // RGB888 is the frame's own 0x00RRGGBB: no conversion, no alpha to blend.
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, access, width, height);
+    if (!texture) return false;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    w = width;
+    h = height;
+    return true;
+  }
+  void reset() {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+    w = h = 0;
+  }
+};
+
 class Window {
  public:
   explicit Window(Machine& m) : m_(m) {}
@@ -213,9 +236,7 @@ class Window {
   }
 
   void destroy_window() {
-    if (frame_texture_) SDL_DestroyTexture(frame_texture_);
-    if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
-    frame_texture_ = scaled_texture_ = nullptr;
+    for (Stage* stage : {&frame_stage_, &prescaled_, &smoothed_}) stage->reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
@@ -367,23 +388,29 @@ class Window {
     return SDL_Rect{(ow - w) / 2, (oh - h) / 2, w, h};
   }
 
-  bool make_textures(int fw, int fh, int sw, int sh) {
-    if (frame_texture_ && fw == frame_w_ && fh == frame_h_ && sw == scaled_w_ && sh == scaled_h_) return true;
-    if (frame_texture_) SDL_DestroyTexture(frame_texture_);
-    if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
-    // RGB888 is the frame's own 0x00RRGGBB: no conversion, no alpha to blend.
-    frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fw, fh);
-    scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, sw, sh);
-    if (!frame_texture_) return false;
-    SDL_SetTextureBlendMode(frame_texture_, SDL_BLENDMODE_NONE);
-    if (scaled_texture_) {
-      SDL_SetTextureBlendMode(scaled_texture_, SDL_BLENDMODE_NONE);
-      SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
-    }
-    frame_w_ = fw;
-    frame_h_ = fh;
-    scaled_w_ = sw;
-    scaled_h_ = sh;
+  // The textures of the passes for a frame of fw x fh shown in `dest`, scaled by whole
+  // multiples ix, iy; false without the frame's own.
+  bool make_textures(int fw, int fh, const SDL_Rect& dest, int ix, int iy) {
+    // An axis that its whole multiple fills exactly is scaled last, by nearest; the other is
+    // multiplied first and then smoothed to the rectangle. So the smooth pass, the costly
+    // one, runs at the picture's own width wherever the width is an exact multiple.
+    const bool exact_x = dest.w == fw * ix, exact_y = dest.h == fh * iy;
+    const int pw = exact_x ? fw : fw * ix, ph = exact_y ? fh : fh * iy;
+    const int sw = exact_x ? fw : dest.w, sh = exact_y ? fh : dest.h;
+    const bool prescale = pw != fw || ph != fh, smooth = sw != pw || sh != ph;
+    if (!frame_stage_.make(renderer_, SDL_TEXTUREACCESS_STREAMING, fw, fh)) return false;
+    if (!prescale) prescaled_.reset();
+    else prescaled_.make(renderer_, SDL_TEXTUREACCESS_TARGET, pw, ph);
+    // A smooth pass that fills the rectangle itself draws into the window.
+    if (!smooth || (sw == dest.w && sh == dest.h)) smoothed_.reset();
+    else smoothed_.make(renderer_, SDL_TEXTUREACCESS_TARGET, sw, sh);
+    // Each texture keeps the scale mode of the pass that reads it: the smooth pass reads the
+    // last texture before it, linear; every other pass is nearest.
+    Stage& smooth_source = prescaled_.texture ? prescaled_ : frame_stage_;
+    for (Stage* stage : {&frame_stage_, &prescaled_, &smoothed_})
+      if (stage->texture)
+        SDL_SetTextureScaleMode(stage->texture,
+                                smooth && stage == &smooth_source ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     return true;
   }
 
@@ -424,30 +451,35 @@ class Window {
     // Sharp scaling: whole multiples of each pixel (nearest), then the small rest to the
     // 4:3 rectangle smoothly, so every pixel keeps the same size and crisp edges.
     int ix = std::max(1, dest.w / f.width), iy = std::max(1, dest.h / f.height);
-    if (!make_textures(f.width, f.height, f.width * ix, f.height * iy)) return false;
+    if (!make_textures(f.width, f.height, dest, ix, iy)) return false;
     // The software renderer keeps the window's picture between frames, so only the band of
     // changed rows needs drawing again; other renderers draw everything.
     if (!(same_layout && software_)) {
       first = 0;
       last = f.height - 1;
     }
-    int rows = last - first + 1;
-    SDL_Rect band{0, first, f.width, rows};
-    SDL_Rect out{dest.x, dest.y + first * dest.h / f.height, dest.w,
-                 (last + 1) * dest.h / f.height - first * dest.h / f.height};
-    SDL_UpdateTexture(frame_texture_, &band, &f.pixels[size_t(first) * f.width], f.width * int(sizeof(uint32_t)));
+    // The band's rows in a texture (or the window's rectangle) `height` rows high at `y`.
+    auto band_in = [&](int x, int y, int width, int height) {
+      return SDL_Rect{x, y + first * height / f.height, width, (last + 1) * height / f.height - first * height / f.height};
+    };
+    SDL_Rect band = band_in(0, 0, f.width, f.height);
+    SDL_UpdateTexture(frame_stage_.texture, &band, &f.pixels[size_t(first) * f.width], f.width * int(sizeof(uint32_t)));
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    if (rows == f.height) SDL_RenderClear(renderer_);
-    bool whole = ix == 1 && iy == 1;  // no whole multiple fits: straight to the rectangle
-    SDL_SetTextureScaleMode(frame_texture_, whole ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    if (!whole && scaled_texture_ && SDL_SetRenderTarget(renderer_, scaled_texture_) == 0) {
-      SDL_Rect scaled{0, first * iy, f.width * ix, rows * iy};
-      SDL_RenderCopy(renderer_, frame_texture_, &band, &scaled);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      SDL_RenderCopy(renderer_, scaled_texture_, &scaled, &out);
-    } else {
-      SDL_RenderCopy(renderer_, frame_texture_, &band, &out);
+    if (band.h == f.height) SDL_RenderClear(renderer_);
+    // Each pass draws the band from the texture before it, the last into the window; a pass
+    // whose texture could not be had is left out, so something is always shown.
+    const Stage* from = &frame_stage_;
+    SDL_Rect from_band = band;
+    for (Stage* to : {&prescaled_, &smoothed_}) {
+      if (!to->texture || SDL_SetRenderTarget(renderer_, to->texture) != 0) continue;
+      SDL_Rect to_band = band_in(0, 0, to->w, to->h);
+      SDL_RenderCopy(renderer_, from->texture, &from_band, &to_band);
+      from = to;
+      from_band = to_band;
     }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_Rect out = band_in(dest.x, dest.y, dest.w, dest.h);
+    SDL_RenderCopy(renderer_, from->texture, &from_band, &out);
     SDL_RenderPresent(renderer_);
     std::swap(last_, current_);  // keeps both buffers for the next frames
     return true;
@@ -457,9 +489,7 @@ class Window {
   Machine& m_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frame_texture_ = nullptr;
-  SDL_Texture* scaled_texture_ = nullptr;
-  int frame_w_ = 0, frame_h_ = 0, scaled_w_ = 0, scaled_h_ = 0;
+  Stage frame_stage_, prescaled_, smoothed_;
   int last_ow_ = 0, last_oh_ = 0;
   Frame current_, last_;
   bool force_draw_ = true;

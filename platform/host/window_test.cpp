@@ -125,6 +125,17 @@ TEST(Window, ClicksKeysAndPictureInARealWindow) {
   // Sharp scaling: a column of the picture is three window columns of one colour.
   EXPECT_EQ(window.at(477, 100), window.at(479, 100));
   EXPECT_NE(window.at(479, 100), window.at(480, 100));
+  // The rest to 4:3 is smoothed: where the red quarter meets the blue one (picture line 100,
+  // window row 360) one row is a blend of the two, and the rows around it are pure.
+  int blends = 0;
+  for (int y = 350; y < 370; ++y) {
+    uint32_t p = window.at(120, y);
+    if (p == 0xFF0000 || p == 0x0000FF) continue;
+    ++blends;
+    EXPECT_TRUE((p >> 16) > 0 && (p & 0xFF) > 0 && (p & 0xFF00) == 0 && y >= 358 && y <= 361)
+        << y << ": " << std::hex << p;
+  }
+  EXPECT_EQ(blends, 1);
 
   if (!::testing::Test::HasFailure()) fs::remove_all(out);
 }
