@@ -100,11 +100,18 @@ int64_t host_length(int fd) {
   return fstat(fd, &st) == 0 ? int64_t(st.st_size) : 0;
 }
 
+// The components of a DOS name from the current directory; a name on another drive is a
+// path not found (3), as these calls report it.
+uint16_t split_name(Machine& m, const std::string& dos_name, std::vector<std::string>& parts) {
+  const uint16_t e = split_dos_path(state(m).current_dir, dos_name, parts);
+  return e == kErrInvalidDrive ? kErrPathNotFound : e;
+}
+
 // The entry of a DOS name that must already exist as a file of drive C: (not a device, not
 // the root, not a directory).
 uint16_t existing_file(Machine& m, const std::string& dos_name, DriveEntry& entry) {
   std::vector<std::string> parts;
-  if (uint16_t e = split_dos_path(state(m).current_dir, dos_name, parts)) return e == kErrInvalidDrive ? kErrPathNotFound : e;
+  if (uint16_t e = split_name(m, dos_name, parts)) return e;
   std::string device;
   if (parts.empty() || is_device_name(parts.back(), device)) return kErrAccessDenied;
   if (uint16_t e = find_entry(m, parts, false, entry)) return e;
@@ -263,7 +270,7 @@ uint16_t file_open(Machine& m, const std::string& dos_name, uint8_t mode, uint16
   uint16_t error = 0;
   if (open_device(m, dos_name, mode, handle, error)) return error;
   std::vector<std::string> parts;
-  if (uint16_t e = split_dos_path(state(m).current_dir, dos_name, parts)) return e == kErrInvalidDrive ? kErrPathNotFound : e;
+  if (uint16_t e = split_name(m, dos_name, parts)) return e;
   if (parts.empty()) return kErrAccessDenied;  // the root directory
   DriveEntry entry;
   if (uint16_t e = find_entry(m, parts, false, entry)) return e;
@@ -283,7 +290,7 @@ uint16_t file_create(Machine& m, const std::string& dos_name, uint16_t& handle) 
   uint16_t error = 0;
   if (open_device(m, dos_name, 2, handle, error)) return error;
   std::vector<std::string> parts;
-  if (uint16_t e = split_dos_path(state(m).current_dir, dos_name, parts)) return e == kErrInvalidDrive ? kErrPathNotFound : e;
+  if (uint16_t e = split_name(m, dos_name, parts)) return e;
   if (parts.empty()) return kErrAccessDenied;
   return create_in_drive(m, parts, false, handle);
 }
@@ -297,8 +304,7 @@ uint16_t file_create_unique(Machine& m, const std::string& folder, std::string& 
     char name[kUniqueNameChars + 1];
     std::snprintf(name, sizeof name, "%08X", unsigned(random()));
     std::vector<std::string> parts;
-    if (uint16_t e = split_dos_path(state(m).current_dir, folder + name, parts))
-      return e == kErrInvalidDrive ? kErrPathNotFound : e;
+    if (uint16_t e = split_name(m, folder + name, parts)) return e;
     const uint16_t e = create_in_drive(m, parts, true, handle);
     if (e == kErrFileExists) continue;  // taken: another name
     if (e == 0) full_name = folder + name;
